@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace varmet::config {
+
+// Icon of a message box.
+enum class Icone { Informacao, Aviso, Erro, Pergunta };
+
+// How the core talks to a person: questions, notices and the wait message. The desktop program
+// implements it with Qt message boxes and the wait window; tests use DialogosRoteiro, which
+// answers from a script and records every text shown. Lives in the lowest layer so that every
+// core layer can reach it; objects that need it receive a reference when they are built.
+class Dialogos {
+public:
+    virtual ~Dialogos() = default;
+
+    // Yes/No question with the question icon; returns true for Yes. padraoSim chooses the
+    // default button (Yes when true, No when false).
+    virtual bool perguntar(const std::string& texto, const std::string& titulo,
+                           bool padraoSim = true) = 0;
+
+    // Message box with an OK button.
+    virtual void mensagem(const std::string& texto, const std::string& titulo, Icone icone) = 0;
+
+    // Shows or updates the wait message, then blocks for segundos seconds (0: no delay).
+    virtual void mostrarEspera(const std::string& texto, int segundos) = 0;
+
+    // Removes the wait message when one is shown; does nothing otherwise.
+    virtual void fecharEspera() = 0;
+};
+
+} // namespace varmet::config

@@ -1,0 +1,32 @@
+#include "config/DialogosRoteiro.h"
+
+namespace varmet::config {
+
+bool DialogosRoteiro::perguntar(const std::string& texto, const std::string& titulo,
+                                bool padraoSim) {
+    bool resposta = padraoSim;
+    if (!respostas_.empty()) {
+        resposta = respostas_.front();
+        respostas_.pop_front();
+    }
+    registros_.push_back({Tipo::Pergunta, texto, titulo, Icone::Pergunta, padraoSim, resposta, 0});
+    return resposta;
+}
+
+void DialogosRoteiro::mensagem(const std::string& texto, const std::string& titulo, Icone icone) {
+    registros_.push_back({Tipo::Mensagem, texto, titulo, icone, true, false, 0});
+}
+
+void DialogosRoteiro::mostrarEspera(const std::string& texto, int segundos) {
+    esperaVisivel_ = true;
+    registros_.push_back({Tipo::Espera, texto, "Aguarde", Icone::Informacao, true, false, segundos});
+}
+
+void DialogosRoteiro::fecharEspera() {
+    if (esperaVisivel_) {
+        registros_.push_back({Tipo::FecharEspera, {}, {}, Icone::Informacao, true, false, 0});
+    }
+    esperaVisivel_ = false;
+}
+
+} // namespace varmet::config

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "config/Dialogos.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace varmet::config {
+
+// Dialogos for tests and unattended runs: questions are answered from a script (in order; when
+// the script is empty, the default button answers) and everything shown is recorded.
+class DialogosRoteiro final : public Dialogos {
+public:
+    enum class Tipo { Pergunta, Mensagem, Espera, FecharEspera };
+
+    struct Registro {
+        Tipo tipo;
+        std::string texto;
+        std::string titulo;
+        Icone icone = Icone::Informacao;
+        bool padraoSim = true;  // questions: default button
+        bool resposta = false;  // questions: the answer given
+        int segundos = 0;       // wait message: requested delay (not slept)
+    };
+
+    // Queues the answer of the next question.
+    void responder(bool sim) { respostas_.push_back(sim); }
+
+    bool perguntar(const std::string& texto, const std::string& titulo, bool padraoSim) override;
+    void mensagem(const std::string& texto, const std::string& titulo, Icone icone) override;
+    void mostrarEspera(const std::string& texto, int segundos) override;
+    void fecharEspera() override;
+
+    const std::vector<Registro>& registros() const { return registros_; }
+    // The last record, or nullptr when nothing was shown.
+    const Registro* ultimo() const { return registros_.empty() ? nullptr : &registros_.back(); }
+    bool esperaVisivel() const { return esperaVisivel_; }
+    void limpar() { registros_.clear(); }
+
+private:
+    std::deque<bool> respostas_;
+    std::vector<Registro> registros_;
+    bool esperaVisivel_ = false;
+};
+
+} // namespace varmet::config
