@@ -25,7 +25,7 @@ std::string protocolo(const std::string& chave, int cStat, const std::string& nP
     return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe" + nProt + "\"><tpAmb>2</tpAmb>"
            "<verAplic>RS20240301</verAplic><chMDFe>" + chave + "</chMDFe>"
            "<dhRecbto>2024-03-15T10:21:05-03:00</dhRecbto>" +
-           (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt><digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal>") +
+           (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt><digVal>mJc7R3PxrrD5JvTbTLYQ8ooLGYo=</digVal>") +
            "<cStat>" + std::to_string(cStat) + "</cStat><xMotivo>Motivo " +
            std::to_string(cStat) + "</xMotivo></infProt>" + extra + "</protMDFe>";
 }
@@ -117,7 +117,7 @@ TEST(Respostas, LoteProcessado104ComUmAutorizadoEUmRejeitado) {
     EXPECT_EQ(a.chDFe, kChave1);
     EXPECT_EQ(a.dhRecbto, DateTime::fromParts(2024, 3, 15, 10, 21, 5));
     EXPECT_EQ(a.nProt, "943240000012345");
-    EXPECT_EQ(a.digVal, "q1w2e3r4t5y6u7i8o9p0a1s2d3f=");
+    EXPECT_EQ(a.digVal, "mJc7R3PxrrD5JvTbTLYQ8ooLGYo=");
     EXPECT_EQ(a.cStat, 100);
     EXPECT_EQ(a.xMotivo, "Motivo 100");
     EXPECT_EQ(a.cMsg, 0);
@@ -173,7 +173,7 @@ TEST(Respostas, ConsultaAutorizadoCanceladoEncerrado) {
         EXPECT_EQ(r.XMLprotMDFe, prot);
         EXPECT_EQ(r.protMDFe.nProt, "943240000012345");
         EXPECT_EQ(r.protMDFe.cStat, 100);
-        EXPECT_EQ(r.protMDFe.digVal, "q1w2e3r4t5y6u7i8o9p0a1s2d3f=");
+        EXPECT_EQ(r.protMDFe.digVal, "mJc7R3PxrrD5JvTbTLYQ8ooLGYo=");
         EXPECT_EQ(r.protMDFe.dhRecbto, DateTime::fromParts(2024, 3, 15, 10, 21, 5));
         EXPECT_EQ(r.protMDFe.tpAmb, TpcnTipoAmbiente::taHomologacao);
         EXPECT_EQ(r.protMDFe.cMsg, 7);

@@ -43,7 +43,7 @@ TProcMDFe protocoloAutorizado() {
     p.chMDFe = kChave;
     p.dhRecbto = DateTime::fromParts(2021, 3, 10, 8, 5, 9);
     p.nProt = "931210000000123";
-    p.digVal = "q1w2e3r4t5y6u7i8o9p0a1s2d3f=";
+    p.digVal = "mJc7R3PxrrD5JvTbTLYQ8ooLGYo=";
     p.cStat = 100;
     p.xMotivo = "Autorizado o uso do MDF-e \"ok\" & 'pronto'";
     p.Versao = "3.00";
@@ -60,7 +60,7 @@ TEST(ProtocoloMDFe, RebuiltFromFieldsCarriesOffsetAndEscapedTexts) {
               "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb>"
               "<verAplic>MG&lt;1&gt;&amp;2</verAplic><chMDFe>" + kChave + "</chMDFe>"
               "<dhRecbto>2021-03-10T08:05:09-03:00</dhRecbto><nProt>931210000000123</nProt>"
-              "<digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal><cStat>100</cStat>"
+              "<digVal>mJc7R3PxrrD5JvTbTLYQ8ooLGYo=</digVal><cStat>100</cStat>"
               "<xMotivo>Autorizado o uso do MDF-e &quot;ok&quot; &amp; &#39;pronto&#39;</xMotivo>"
               "</infProt></protMDFe>");
 
@@ -77,8 +77,8 @@ TEST(ProtocoloMDFe, RebuiltFromFieldsCarriesOffsetAndEscapedTexts) {
             " targetNamespace=\"http://www.portalfiscal.inf.br/mdfe\" elementFormDefault=\"qualified\">"
             "<xs:include schemaLocation=\"" + SchemaOficial("mdfeTiposBasico_v3.00.xsd").string() +
             "\"/><xs:element name=\"protMDFe\" type=\"TProtMDFe\"/></xs:schema>");
-    p.xMsg.clear();
-    p.cMsg = 12;
+    p.cMsg = 215;
+    p.xMsg = "Mensagem do Fisco";
     std::string doc = p.XMLProtMDFe("versao=\"3.00\"");
     doc.insert(std::string("<protMDFe ").size(), kNs + " ");
     EXPECT_EQ(ErrosDeSchema(doc, xsd), "");
