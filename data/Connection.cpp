@@ -22,7 +22,7 @@ struct Connection::Impl {
 
 namespace {
 
-std::vector<unsigned char> buildDpb(const ConnectionParams& p, bool creating) {
+std::vector<unsigned char> buildDpb(const ConnectionParams& p, bool creating, bool forcedWrites = false) {
     fb::Status st;
     IXpbBuilder* dpb = fb::Util()->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0);
     std::unique_ptr<IXpbBuilder, fb::DisposeOnly<IXpbBuilder>> guard(dpb);
@@ -35,10 +35,16 @@ std::vector<unsigned char> buildDpb(const ConnectionParams& p, bool creating) {
         // The embedded engine only: never fall back to a server on this machine.
         dpb->insertString(st.get(), isc_dpb_config, "Providers=Engine12");
     }
+    if (forcedWrites) {
+        dpb->insertInt(st.get(), isc_dpb_force_write, 1);
+    }
     if (creating) {
         dpb->insertString(st.get(), isc_dpb_set_db_charset, "UTF8");
         dpb->insertInt(st.get(), isc_dpb_sql_dialect, 3);
         dpb->insertInt(st.get(), isc_dpb_page_size, 8192);
+        // Building the schema writes many pages; synchronous writes are switched on once it is
+        // done (Connection::setForcedWrites).
+        dpb->insertInt(st.get(), isc_dpb_force_write, 0);
     }
     const unsigned char* b = dpb->getBuffer(st.get());
     return {b, b + dpb->getBufferLength(st.get())};
@@ -53,13 +59,15 @@ Connection::~Connection() {
     for (auto* c : std::vector<ConnectionClient*>(impl_->clients)) c->connectionDestroyed();
 }
 
-void Connection::open(const ConnectionParams& params) {
+void Connection::open(const ConnectionParams& params) { open(params, false); }
+
+void Connection::open(const ConnectionParams& params, bool switchOnForcedWrites) {
     close();
     impl_->params = params;
     impl_->keys.clear();
     fb::Status st;
     try {
-        const auto dpb = buildDpb(params, false);
+        const auto dpb = buildDpb(params, false, switchOnForcedWrites);
         IProvider* provider = fb::Master()->getDispatcher();
         std::unique_ptr<IProvider, fb::ReleaseOnly<IProvider>> guard(provider);
         impl_->fb.attachment_.reset(provider->attachDatabase(

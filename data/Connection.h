@@ -52,9 +52,12 @@ public:
 
     // Opens the database (closing a previous one first).
     void open(const ConnectionParams& params);
+    // Same, switching the database's synchronous writes on (create() builds without them).
+    void open(const ConnectionParams& params, bool switchOnForcedWrites);
     // Runs the connection set-up (ParametrosConexao) on the configuration file, then opens.
     void open(const config::TconfigINI& config);
-    // Creates the database (UTF8, dialect 3, page size 8 KiB) and stays connected to it. Fails
+    // Creates the database (UTF8, dialect 3, page size 8 KiB, synchronous writes off until the
+    // next open(params, true)) and stays connected to it. Fails
     // when the file already exists.
     void create(const ConnectionParams& params);
     // Closes datasets and commands of this connection, rolls back what was never committed and

@@ -406,6 +406,8 @@ ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesyste
         r.versao = VersaoDoBanco(cnx);
         cnx.Commit();
         cnx.close();
+        cnx.open(params, true);  // from now on every page is written synchronously
+        cnx.close();
     } catch (...) {
         // Leave nothing half-made behind.
         try {
