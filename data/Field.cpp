@@ -206,11 +206,15 @@ int Field::asInteger() const { return static_cast<int>(asInt64()); }
 mdfe::Decimal Field::asDecimal() const {
     const Value v = value();
     if (IsNull(v)) return {};
-    const Value d = ConvertForField(v, FieldType::Decimal, mdfe::Decimal::kMaxScale, displayLabel());
-    if (IsNull(d)) return {};
-    // Keep the value's own decimals rather than 18.
-    const auto& dec = std::get<mdfe::Decimal>(d);
-    return dec.rounded(std::max(dec.fractionDigits(), 0));
+    if (const auto* d = std::get_if<mdfe::Decimal>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return mdfe::Decimal(*i);
+    if (const auto* f = std::get_if<double>(&v)) return mdfe::Decimal::fromDouble(*f, 6);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        if (trimmed(*s).empty()) return {};
+        if (auto d = parseDecimal(*s)) return *d;
+        invalid(displayLabel(), "\"" + *s + "\" não é um número.");
+    }
+    invalid(displayLabel(), "uma data não é um número.");
 }
 
 double Field::asFloat() const {
