@@ -1,0 +1,395 @@
+#include "mdfe/Leitor.h"
+
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/TextoXml.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace varmet::mdfe {
+
+namespace {
+
+using enum TpcnTipoCampo;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
+std::string uppered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// The number written by s[pos, pos+len) when every one of those characters is a digit;
+// -1 otherwise (also when the text is too short).
+int digitsAt(std::string_view s, std::size_t pos, std::size_t len) {
+    if (pos + len > s.size()) {
+        return -1;
+    }
+    int v = 0;
+    for (std::size_t i = pos; i < pos + len; ++i) {
+        if (s[i] < '0' || s[i] > '9') {
+            return -1;
+        }
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+[[noreturn]] void invalidDate(std::string_view tag, std::string_view texto) {
+    throw ErroMDFe("Tag <" + uppered(tag) + "> com data/hora inválida. " + std::string(texto));
+}
+
+DateTime makeDate(std::string_view tag, std::string_view texto, int y, int mo, int d, int h = 0,
+                  int mi = 0, int s = 0) {
+    DateTime out;
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 ||
+        !DateTime::tryFromParts(y, mo, d, h, mi, s, 0, out)) {
+        invalidDate(tag, texto);
+    }
+    return out;
+}
+
+DateTime makeTime(std::string_view tag, std::string_view texto, int h, int mi, int s) {
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
+        invalidDate(tag, texto);
+    }
+    return DateTime::fromMilliseconds(((h * 60LL + mi) * 60LL + s) * 1000LL);
+}
+
+} // namespace
+
+void TLeitor::setArquivo(std::string arquivo) {
+    arquivo_ = std::move(arquivo);
+    geracao_[0] = proximaGeracao_++;
+}
+
+const std::string& TLeitor::Grupo() const {
+    return grupoNivel_ > 0 ? niveis_[static_cast<std::size_t>(grupoNivel_)] : grupoProprio_;
+}
+
+void TLeitor::setGrupo(std::string grupo) {
+    grupoProprio_ = std::move(grupo);
+    grupoNivel_ = -1;
+    grupoGeracao_ = proximaGeracao_++;
+}
+
+void TLeitor::grupoVazio() { setGrupo(std::string()); }
+
+const std::string& TLeitor::Nivel(int nivel) const {
+    static const std::string vazio;
+    if (nivel < 0 || nivel >= kNiveis) {
+        return vazio;
+    }
+    return texto(nivel);
+}
+
+bool TLeitor::CarregarArquivo(const std::filesystem::path& CaminhoArquivo) {
+    std::ifstream f(CaminhoArquivo, std::ios::binary);
+    if (!f) {
+        return false;
+    }
+    return CarregarArquivo(f);
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream) {
+    std::string conteudo((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+    if (Stream.bad()) {
+        return false;
+    }
+    if (conteudo.starts_with("\xEF\xBB\xBF")) {
+        conteudo.erase(0, 3);
+    }
+    setArquivo(std::move(conteudo));
+    return true;
+}
+
+const std::string& TLeitor::rExtrai(int nivel, std::string_view TagInicio,
+                                    std::string_view TagFim, int item) {
+    if (nivel < 1 || nivel >= kNiveis || TagInicio.empty()) {
+        grupoVazio();
+        return Grupo();
+    }
+    if (TagFim.empty()) {
+        TagFim = TagInicio;
+    }
+    const auto origem = static_cast<std::size_t>(nivel - 1);
+    const std::string_view s = texto(nivel - 1);
+    agulha_.assign("</");
+    agulha_.append(TagFim);
+    agulha_ += '>';
+
+    // Skip the first item - 1 groups, resuming where the previous call of a list stopped.
+    const int saltar = std::max(item, 1) - 1;
+    Salto& salto = saltos_[origem];
+    int feitos = 0;
+    std::size_t inicio = 0;
+    if (salto.geracao == geracao_[origem] && salto.tagFim == TagFim && salto.saltados <= saltar) {
+        feitos = salto.saltados;
+        inicio = salto.posicao;
+    }
+    while (feitos < saltar) {
+        const auto p = s.find(agulha_, inicio);
+        if (p == std::string_view::npos) {
+            break;
+        }
+        inicio = p + agulha_.size();
+        ++feitos;
+    }
+    salto.geracao = geracao_[origem];
+    salto.tagFim.assign(TagFim);
+    salto.saltados = feitos;
+    salto.posicao = inicio;
+    if (feitos < saltar) {
+        grupoVazio();
+        return Grupo();
+    }
+
+    // Up to the end of the first closing tag.
+    std::size_t fim = std::string_view::npos;
+    if (const auto p = s.find(agulha_, inicio); p != std::string_view::npos) {
+        fim = p + agulha_.size();
+    } else {
+        agulha_.back() = ':';
+        if (const auto q = s.find(agulha_, inicio); q != std::string_view::npos) {
+            const auto gt = s.find('>', q);
+            fim = gt == std::string_view::npos ? q + agulha_.size() : gt + 1;
+        }
+    }
+    if (fim == std::string_view::npos) {
+        grupoVazio();
+        return Grupo();
+    }
+    const std::string_view dentro = s.substr(inicio, fim - inicio);
+    std::size_t abre = std::string_view::npos;
+    agulha_.assign("<");
+    agulha_.append(TagInicio);
+    for (const char fecho : {'>', ' ', ':'}) {
+        agulha_ += fecho;
+        abre = dentro.find(agulha_);
+        agulha_.pop_back();
+        if (abre != std::string_view::npos) {
+            break;
+        }
+    }
+    if (abre == std::string_view::npos) {
+        grupoVazio();
+        return Grupo();
+    }
+    auto& destino = niveis_[static_cast<std::size_t>(nivel)];
+    const std::string_view grupo = TrimRightBlanks(dentro.substr(abre));
+    destino.assign(grupo.data(), grupo.size());
+    geracao_[static_cast<std::size_t>(nivel)] = proximaGeracao_++;
+    grupoNivel_ = nivel;
+    grupoGeracao_ = proximaGeracao_++;
+    return destino;
+}
+
+const std::string& TLeitor::grupoMinusculo() {
+    if (minusculoGeracao_ != grupoGeracao_) {
+        const std::string& g = Grupo();
+        minusculo_.resize(g.size());
+        std::transform(g.begin(), g.end(), minusculo_.begin(), lower);
+        minusculoGeracao_ = grupoGeracao_;
+    }
+    return minusculo_;
+}
+
+std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGparada) {
+    const std::string& grupo = Grupo();
+    const std::string& low = grupoMinusculo();
+    const std::string tag = lowered(TAG);
+    const std::string fecha = "</" + tag + ">";
+    std::size_t abre = low.find("<" + tag + ">");
+    std::size_t inicio = 0;
+    std::size_t fim = 0;
+    if (abre != std::string::npos) {
+        inicio = abre + tag.size() + 2;
+        fim = low.find(fecha, inicio);
+        if (fim == std::string::npos) {
+            return {};
+        }
+    } else {
+        // A tag with attributes: the text after the last ">" before the closing tag.
+        fim = low.find(fecha);
+        if (fim == std::string::npos || fim == 0) {
+            return {};
+        }
+        const auto gt = low.rfind('>', fim - 1);
+        if (gt == std::string::npos) {
+            return {};
+        }
+        inicio = gt + 1;
+        abre = inicio;
+    }
+    if (!TAGparada.empty()) {
+        const auto parada = low.find("<" + lowered(TAGparada) + ">");
+        if (parada != std::string::npos && parada < abre) {
+            return {};
+        }
+    }
+    return TrimBlanks(std::string_view(grupo).substr(inicio, fim - inicio));
+}
+
+Valor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
+    const std::string_view t = conteudo(TAG, TAGparada);
+    switch (Tipo) {
+    case tcStr:
+        return DecodeXmlText(t);
+    case tcEsp:
+        return std::string(t);
+    case tcInt: {
+        std::int64_t v = 0;
+        for (const char c : t) {
+            if (c >= '0' && c <= '9') {
+                if (v > (INT64_MAX - (c - '0')) / 10) {
+                    return std::int64_t{0};
+                }
+                v = v * 10 + (c - '0');
+            }
+        }
+        return v;
+    }
+    case tcDat:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeDate(TAG, t, digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2));
+    case tcDatHor: {
+        if (t.empty()) {
+            return DateTime();
+        }
+        int y, mo, d;
+        if (t.find('/') != std::string_view::npos) {
+            d = digitsAt(t, 0, 2);
+            mo = digitsAt(t, 3, 2);
+            y = digitsAt(t, 6, 4);
+        } else {
+            y = digitsAt(t, 0, 4);
+            mo = digitsAt(t, 5, 2);
+            d = digitsAt(t, 8, 2);
+        }
+        return makeDate(TAG, t, y, mo, d, digitsAt(t, 11, 2), digitsAt(t, 14, 2),
+                        digitsAt(t, 17, 2));
+    }
+    case tcHor:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeTime(TAG, t, digitsAt(t, 0, 2), digitsAt(t, 3, 2), digitsAt(t, 6, 2));
+    case tcDatCFe:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeDate(TAG, t, digitsAt(t, 0, 4), digitsAt(t, 4, 2), digitsAt(t, 6, 2));
+    case tcHorCFe:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeTime(TAG, t, digitsAt(t, 0, 2), digitsAt(t, 2, 2), digitsAt(t, 4, 2));
+    case tcDatHorCFe:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeDate(TAG, t, digitsAt(t, 0, 4), digitsAt(t, 4, 2), digitsAt(t, 6, 2),
+                        digitsAt(t, 8, 2), digitsAt(t, 10, 2), digitsAt(t, 12, 2));
+    case tcDatVcto:
+        if (t.empty()) {
+            return DateTime();
+        }
+        return makeDate(TAG, t, digitsAt(t, 6, 4), digitsAt(t, 3, 2), digitsAt(t, 0, 2));
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe6:
+    case tcDe8:
+    case tcDe10:
+        return TextToDecimal(t);
+    case tcBoolStr:
+    case tcStrOrig:
+    case tcNumStr:
+        break;
+    }
+    throw ErroMDFe("Tag <" + uppered(TAG) + "> com conteúdo inválido. " + std::string(t));
+}
+
+std::string TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada) {
+    return DecodeXmlText(conteudo(TAG, TAGparada));
+}
+
+std::int64_t TLeitor::rInteiro(std::string_view TAG, std::string_view TAGparada) {
+    return rCampo(tcInt, TAG, TAGparada).asInt();
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
+    std::string cnpj = rTexto("CNPJ", TAGparada);
+    if (cnpj.empty()) {
+        return rTexto("CPF", TAGparada);
+    }
+    return cnpj;
+}
+
+std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) {
+    if (Atributo.empty()) {
+        return {};
+    }
+    const std::string_view g = Grupo();
+    std::size_t tamanho = 0;
+    auto busca = [&](std::size_t de) {
+        if (Atributo.back() == '=') {
+            tamanho = Atributo.size();
+            return g.find(Atributo, de);
+        }
+        std::string nome(Atributo);
+        nome += '=';
+        tamanho = nome.size();
+        auto p = g.find(nome, de);
+        if (p == std::string_view::npos) {
+            nome.back() = ' ';
+            p = g.find(nome, de);
+        }
+        return p;
+    };
+    std::size_t p = busca(0);
+    if (!Tag.empty() && p != std::string_view::npos) {
+        const auto t = g.find(Tag);
+        if (t != std::string_view::npos && p < t) {
+            p = busca(t);
+        }
+    }
+    if (p == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t depois = p + tamanho;
+    const auto aspas = g.find_first_of("\"'", depois);
+    if (aspas == std::string_view::npos) {
+        return {};
+    }
+    const auto fecha = g.find(g[aspas], aspas + 1);
+    if (fecha == std::string_view::npos) {
+        return {};
+    }
+    return DecodeXmlText(g.substr(aspas + 1, fecha - aspas - 1));
+}
+
+std::size_t TLeitor::PosLast(std::string_view SubStr, std::string_view S) {
+    if (SubStr.empty()) {
+        return 0;
+    }
+    const auto p = S.rfind(SubStr);
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+} // namespace varmet::mdfe

@@ -1,0 +1,89 @@
+#pragma once
+
+// Text-based XML reader: cuts groups out of the document with plain substring searches and
+// reads typed fields from the group cut last. Absent fields read as empty, 0 or the zero
+// date-time; nothing is read outside the text.
+
+#include "mdfe/TiposCampo.h"
+#include "mdfe/Valor.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <string>
+#include <string_view>
+
+namespace varmet::mdfe {
+
+class TLeitor {
+public:
+    static constexpr int kNiveis = 11;
+
+    // The whole document (level 0).
+    const std::string& Arquivo() const { return arquivo_; }
+    void setArquivo(std::string arquivo);
+    // The group cut last; fields are read from it.
+    const std::string& Grupo() const;
+    void setGrupo(std::string grupo);
+    // Level 0 is the document; levels 1 to 10 hold nested groups.
+    const std::string& Nivel(int nivel) const;
+
+    // Loads Arquivo (the levels are kept). False when the file cannot be read.
+    bool CarregarArquivo(const std::filesystem::path& CaminhoArquivo);
+    bool CarregarArquivo(std::istream& Stream);
+
+    // Cuts the `item`-th group from "<TagInicio" to "</TagFim>" out of the text at level
+    // nivel - 1 and keeps it at level `nivel` and in Grupo. Empty (and Grupo emptied, the levels
+    // untouched) when there is no such group. Tag names match with their letter case.
+    const std::string& rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {},
+                               int item = 1);
+
+    // Reads a field of Grupo (tag names without regard to letter case). The field counts as
+    // absent when "<TAGparada>" comes before it. Throws ErroMDFe for the kinds that cannot be
+    // read (tcBoolStr, tcStrOrig, tcNumStr) and for malformed dates and times.
+    Valor rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
+    // Typed shorthands of rCampo.
+    std::string rTexto(std::string_view TAG, std::string_view TAGparada = {});
+    std::int64_t rInteiro(std::string_view TAG, std::string_view TAGparada = {});
+
+    // "CNPJ", or "CPF" when that is empty.
+    std::string rCampoCNPJCPF(std::string_view TAGparada = {});
+    // Value of an attribute of Grupo (searched from `Tag` when the first match lies before it).
+    std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
+
+    // 1-based position of the last occurrence of SubStr in S; 0 when none.
+    static std::size_t PosLast(std::string_view SubStr, std::string_view S);
+
+private:
+    const std::string& texto(int nivel) const { return nivel == 0 ? arquivo_ : niveis_[nivel]; }
+    void grupoVazio();
+    const std::string& grupoMinusculo();
+    std::string_view conteudo(std::string_view TAG, std::string_view TAGparada);
+
+    std::string arquivo_;
+    std::array<std::string, kNiveis> niveis_;
+    // Each change of a level's text gets a new generation number (see the skip cache).
+    std::array<std::uint64_t, kNiveis> geracao_{};
+    std::uint64_t proximaGeracao_ = 1;
+    // Grupo is the text of level grupoNivel_, or grupoProprio_ when that is -1.
+    int grupoNivel_ = -1;
+    std::string grupoProprio_;
+    std::uint64_t grupoGeracao_ = 0;
+    // Lower-cased copy of Grupo, for the searches that ignore letter case.
+    std::string minusculo_;
+    std::uint64_t minusculoGeracao_ = ~std::uint64_t{0};
+
+    // Where the last call with the same source level, source text and end tag stopped skipping
+    // groups: reading a list item after item then costs no more than reading it once.
+    struct Salto {
+        std::uint64_t geracao = 0;
+        std::string tagFim;
+        int saltados = 0;
+        std::size_t posicao = 0;
+    };
+    std::array<Salto, kNiveis> saltos_;
+    std::string agulha_;
+};
+
+} // namespace varmet::mdfe

@@ -1,0 +1,152 @@
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/Leitor.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using namespace varmet::mdfe;
+using enum TpcnTipoCampo;
+
+namespace {
+
+const char* const kDoc =
+    "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+    "<infMDFe versao=\"3.00\" Id=\"MDFe3520\">"
+    "<ide><cUF>35</cUF><dhEmi>2020-03-05T14:07:09-03:00</dhEmi>"
+    "<infMunCarrega><cMunCarrega>3550308</cMunCarrega><xMunCarrega>S&#xC3;O PAULO</xMunCarrega></infMunCarrega>"
+    "<infMunCarrega><cMunCarrega>3509502</cMunCarrega><xMunCarrega>CAMPINAS</xMunCarrega></infMunCarrega>"
+    "<infMunCarrega><cMunCarrega>3304557</cMunCarrega><xMunCarrega>RIO</xMunCarrega></infMunCarrega>"
+    "</ide>"
+    "<infModal versaoModal='3.00'><rodo><veicTracao><placa>ABC1234</placa></veicTracao></rodo></infModal>"
+    "</infMDFe>"
+    "<infMDFeSupl><qrCodMDFe><![CDATA[https://x?chMDFe=1&tpAmb=2]]></qrCodMDFe></infMDFeSupl>"
+    "</MDFe>";
+
+} // namespace
+
+TEST(TLeitor, CutsNestedRepeatedAndMissingGroups) {
+    TLeitor l;
+    l.setArquivo(kDoc);
+    EXPECT_EQ(l.rExtrai(1, "infMDFe").substr(0, 34), "<infMDFe versao=\"3.00\" Id=\"MDFe352");
+    // "<infMDFe" must not match "<infMDFeSupl>".
+    EXPECT_EQ(l.rExtrai(1, "infMDFeSupl").substr(0, 24), "<infMDFeSupl><qrCodMDFe>");
+    ASSERT_FALSE(l.rExtrai(1, "infMDFe").empty());
+    ASSERT_FALSE(l.rExtrai(2, "ide").empty());
+
+    const char* const municipios[] = {"3550308", "3509502", "3304557"};
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_FALSE(l.rExtrai(3, "infMunCarrega", "", i).empty()) << i;
+        EXPECT_EQ(l.rTexto("cMunCarrega"), municipios[i - 1]);
+    }
+    EXPECT_TRUE(l.rExtrai(3, "infMunCarrega", "", 4).empty());
+    EXPECT_TRUE(l.Grupo().empty());
+    // Out of order, the same items.
+    EXPECT_EQ((l.rExtrai(3, "infMunCarrega", "", 2), l.rTexto("cMunCarrega")), "3509502");
+    EXPECT_EQ((l.rExtrai(3, "infMunCarrega", "", 1), l.rTexto("cMunCarrega")), "3550308");
+
+    // A missing group empties Grupo and leaves the levels alone.
+    EXPECT_TRUE(l.rExtrai(3, "infMunDescarga").empty());
+    EXPECT_TRUE(l.Grupo().empty());
+    EXPECT_EQ(l.Nivel(2).substr(0, 5), "<ide>");
+    EXPECT_EQ(l.Nivel(3).substr(0, 15), "<infMunCarrega>");
+    // Tag names match with their letter case.
+    EXPECT_TRUE(l.rExtrai(2, "IDE").empty());
+    // Attributes on the opening tag; a group nested deeper.
+    EXPECT_FALSE(l.rExtrai(2, "infModal").empty());
+    EXPECT_EQ(l.rAtributo("versaoModal"), "3.00");
+    EXPECT_FALSE(l.rExtrai(3, "veicTracao").empty());
+    EXPECT_EQ(l.rTexto("placa"), "ABC1234");
+    // Invalid levels read nothing.
+    EXPECT_TRUE(l.rExtrai(0, "ide").empty());
+    EXPECT_TRUE(l.rExtrai(11, "ide").empty());
+}
+
+TEST(TLeitor, ListPositionFollowsTheDocument) {
+    TLeitor l;
+    l.setArquivo("<a><i>1</i><i>2</i><i>3</i></a>");
+    ASSERT_FALSE(l.rExtrai(1, "i", "", 2).empty());
+    EXPECT_EQ(l.rInteiro("i"), 2);
+    // A new document must not reuse where the previous one's list stopped.
+    l.setArquivo("<a><i>7</i><x/><i>8</i><i>9</i></a>");
+    ASSERT_FALSE(l.rExtrai(1, "i", "", 3).empty());
+    EXPECT_EQ(l.rInteiro("i"), 9);
+    // Nor a new group at the source level.
+    l.setArquivo("<r><a><i>1</i><i>2</i></a><a><i>5</i><i>6</i></a></r>");
+    ASSERT_FALSE(l.rExtrai(1, "a", "", 1).empty());
+    ASSERT_FALSE(l.rExtrai(2, "i", "", 2).empty());
+    EXPECT_EQ(l.rInteiro("i"), 2);
+    ASSERT_FALSE(l.rExtrai(1, "a", "", 2).empty());
+    ASSERT_FALSE(l.rExtrai(2, "i", "", 2).empty());
+    EXPECT_EQ(l.rInteiro("i"), 6);
+    // A different end tag over the same source.
+    ASSERT_FALSE(l.rExtrai(1, "a", "i", 3).empty());
+    EXPECT_EQ(l.Grupo(), "<a><i>5</i>");
+}
+
+TEST(TLeitor, ReadsTypedFields) {
+    TLeitor l;
+    l.setGrupo(
+        "<g><CUF> 35 </cuf><dhEmi>2020-03-05T14:07:09-03:00</dhEmi><dBR>05/03/2020 14:07:09</dBR>"
+        "<d>2020-03-05</d><h>14:07:09</h><dc>20200305</dc><hc>140709</hc><dhc>20200305140709</dhc>"
+        "<v>05/03/2020</v><n>1.234,56</n><x> A &amp; B </x><e> A &amp; B </e><i>12a3</i>"
+        "<at a=\"1\">com atributo</at><big>99999999999999999999</big>"
+        "<stop/><stop></stop><late>9</late></g>");
+    EXPECT_EQ(l.rCampo(tcInt, "cUF").asInt(), 35);
+    EXPECT_EQ(l.rCampo(tcDatHor, "dhEmi").asDateTime(), DateTime::fromParts(2020, 3, 5, 14, 7, 9));
+    EXPECT_EQ(l.rCampo(tcDatHor, "dBR").asDateTime(), DateTime::fromParts(2020, 3, 5, 14, 7, 9));
+    EXPECT_EQ(l.rCampo(tcDat, "d").asDateTime(), DateTime::fromParts(2020, 3, 5));
+    EXPECT_EQ(l.rCampo(tcHor, "h").asDateTime(), DateTime::fromParts(1899, 12, 30, 14, 7, 9));
+    EXPECT_EQ(l.rCampo(tcDatCFe, "dc").asDateTime(), DateTime::fromParts(2020, 3, 5));
+    EXPECT_EQ(l.rCampo(tcHorCFe, "hc").asDateTime(), DateTime::fromParts(1899, 12, 30, 14, 7, 9));
+    EXPECT_EQ(l.rCampo(tcDatHorCFe, "dhc").asDateTime(), DateTime::fromParts(2020, 3, 5, 14, 7, 9));
+    EXPECT_EQ(l.rCampo(tcDatVcto, "v").asDateTime(), DateTime::fromParts(2020, 3, 5));
+    EXPECT_EQ(l.rCampo(tcDe2, "n").asDecimal(), Decimal::fromUnits(123456, 2));
+    EXPECT_EQ(l.rTexto("x"), "A & B");
+    EXPECT_EQ(l.rCampo(tcEsp, "e").asString(), "A &amp; B");
+    EXPECT_EQ(l.rInteiro("i"), 123);
+    EXPECT_EQ(l.rTexto("at"), "com atributo");
+    EXPECT_EQ(l.rInteiro("big"), 0);
+    // Absent fields give their defaults.
+    EXPECT_EQ(l.rTexto("none"), "");
+    EXPECT_EQ(l.rInteiro("none"), 0);
+    EXPECT_TRUE(l.rCampo(tcDatHor, "none").asDateTime().isNull());
+    EXPECT_TRUE(l.rCampo(tcDe4, "none").asDecimal().isZero());
+    // A stop tag before the field hides it.
+    EXPECT_EQ(l.rTexto("late", "stop"), "");
+    EXPECT_EQ(l.rTexto("x", "stop"), "A & B");
+}
+
+TEST(TLeitor, RejectsUnreadableKindsAndMalformedDates) {
+    TLeitor l;
+    l.setGrupo("<g><f>abc</f><d>2020-1x-05</d><m>2020-02-30</m><s>2020-03</s></g>");
+    for (const auto tipo : {tcNumStr, tcBoolStr, tcStrOrig}) {
+        try {
+            l.rCampo(tipo, "f");
+            FAIL() << "expected an error";
+        } catch (const ErroMDFe& e) {
+            EXPECT_STREQ(e.what(), "Tag <F> com conteúdo inválido. abc");
+        }
+    }
+    EXPECT_THROW(l.rCampo(tcDat, "d"), ErroMDFe);
+    EXPECT_THROW(l.rCampo(tcDat, "m"), ErroMDFe);
+    EXPECT_THROW(l.rCampo(tcDatHor, "s"), ErroMDFe);
+}
+
+TEST(TLeitor, AttributesDocumentNumbersAndLoading) {
+    TLeitor l;
+    std::istringstream in("\xEF\xBB\xBF<a Id='x1' versao=\"1.00\"><b versao = \"x\" /><infMDFe versao=\"3.00\" Id=\"MDFe35&amp;\"><CPF>123</CPF></infMDFe></a>");
+    ASSERT_TRUE(l.CarregarArquivo(in));
+    EXPECT_EQ(l.Arquivo().substr(0, 2), "<a");
+    l.setGrupo(l.Arquivo());
+    EXPECT_EQ(l.rAtributo("Id"), "x1");
+    EXPECT_EQ(l.rAtributo("versao="), "1.00");
+    EXPECT_EQ(l.rAtributo("versao", "infMDFe"), "3.00");
+    EXPECT_EQ(l.rAtributo("Id", "infMDFe"), "MDFe35&");
+    EXPECT_EQ(l.rAtributo("nada"), "");
+    EXPECT_EQ(l.rCampoCNPJCPF(), "123");
+    EXPECT_EQ(TLeitor::PosLast("ab", "abcab"), 4u);
+    EXPECT_EQ(TLeitor::PosLast("x", "abc"), 0u);
+    EXPECT_FALSE(l.CarregarArquivo("/nonexistent/file.xml"));
+}
