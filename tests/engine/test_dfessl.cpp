@@ -246,3 +246,24 @@ TEST(TDFeSSL, TimeOutPorThread) {
     ssl.TimeOut = 5000;
     EXPECT_NE(ssl.Enviar(corpo, servidor.url("/ok"), "").find("<cliente>"), std::string::npos);
 }
+
+TEST(TDFeSSL, CertificadoBaixadoDeURLPFXEGuardadoNoArquivo) {
+    ServidorHttpsTeste servidor({}, {}, false); // the download goes without a client certificate
+    TempProgramFolder pasta;
+    const auto arquivo = pasta.path() / "baixado.pfx";
+    TDFeSSL ssl;
+    ComEmpresa(ssl);
+    ssl.SetArquivoPFX(arquivo.string());
+    ssl.SetURLPFX(servidor.url("/pfx"));
+    EXPECT_EQ(ssl.CertCNPJ(), Certificados().cnpjEmpresa);
+    EXPECT_EQ(ReadFile(arquivo), ReadFile(Certificados().empresaPfx));
+    EXPECT_EQ(servidor.pedidos(), 1);
+    ssl.CarregarCertificado(); // the fresh file is used as it is
+    EXPECT_EQ(servidor.pedidos(), 1);
+    EXPECT_EQ(ssl.HTTPGet(servidor.url("/pfx")), ReadFile(Certificados().empresaPfx));
+
+    ssl.SetURLPFX(servidor.url("/nada"));
+    ssl.SetArquivoPFX((pasta.path() / "outro.pfx").string());
+    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+              "Http erro 404, baixando Certificado de " + servidor.url("/nada"));
+}
