@@ -113,16 +113,20 @@ bool IsValidKeyCode(int code, int number) {
            std::find(kForbiddenCodes.begin(), kForbiddenCodes.end(), code) == kForbiddenCodes.end();
 }
 
-int RandomKeyCode(int number) {
-    // random_device reads the operating system's cryptographic source.
-    std::random_device source;
-    std::uniform_int_distribution<int> draw(0, 99999998);
+int detail::RandomKeyCode(int number, const std::function<int()>& draw) {
     for (;;) {
-        const int code = draw(source);
+        const int code = draw();
         if (IsValidKeyCode(code, number)) {
             return code;
         }
     }
+}
+
+int RandomKeyCode(int number) {
+    // random_device reads the operating system's cryptographic source.
+    std::random_device source;
+    std::uniform_int_distribution<int> distribution(0, 99999998);
+    return detail::RandomKeyCode(number, [&] { return distribution(source); });
 }
 
 std::string AccessKeyError(std::string_view text) {

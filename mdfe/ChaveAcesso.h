@@ -10,6 +10,7 @@
 #include "mdfe/DateTime.h"
 #include "mdfe/Mod11.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ std::string BuildAccessKey(int stateCode, std::string_view cnpjCpf, std::string_
 
 // A uniformly drawn code from 0 to 99 999 998 that IsValidKeyCode accepts (system CSPRNG).
 int RandomKeyCode(int number);
+
+namespace detail {
+// RandomKeyCode with the draws taken from `draw` (each in 0 … 99 999 998).
+int RandomKeyCode(int number, const std::function<int()>& draw);
+} // namespace detail
 
 // False when code equals the document number or one of the twenty forbidden codes
 // (0, 11111111 … 99999999, 12345678, 23456789 … 90123456, 01234567).

@@ -8,6 +8,9 @@
 
 namespace varmet::mdfe {
 
+// The namespace of the MDF-e layout's documents and messages.
+inline constexpr std::string_view kNamespaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
+
 // Services of the authority. The code of each is its service name in the service directory
 // ("MDFeRecepcao", "MDFeConsultaProtocolo", "RecepcaoEvento", …).
 enum class TLayOutMDFe {

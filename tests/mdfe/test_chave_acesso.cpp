@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace varmet::mdfe;
 
 namespace {
@@ -57,6 +59,11 @@ TEST(AccessKey, RandomCodesAreNeverForbidden) {
     for (int forbidden : {0, 11111111, 99999999, 12345678, 90123456, 1234567}) {
         EXPECT_FALSE(IsValidKeyCode(forbidden, 5)) << forbidden;
     }
+    // Drawn values that are the number itself or forbidden are drawn again.
+    std::vector<int> draws{4711, 0, 11111111, 1234567, 4712};
+    std::size_t next = 0;
+    EXPECT_EQ(detail::RandomKeyCode(4711, [&] { return draws.at(next++); }), 4712);
+    EXPECT_EQ(next, draws.size());
     EXPECT_FALSE(IsValidKeyCode(4711, 4711));
     EXPECT_TRUE(IsValidKeyCode(4711, 4712));
     EXPECT_TRUE(IsValidKeyCode(12345679, 1));

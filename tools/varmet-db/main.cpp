@@ -1,9 +1,73 @@
+// varmet-db: creates ("criar") and upgrades ("atualizar") the database of the program folder,
+// as its configuration file MDFe/Config_mdfe.ini names it.
+#include "config/ConfigINI.h"
+#include "config/ProgramFolder.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
-// Creates ("criar") and upgrades ("atualizar") the database of the program folder.
+namespace {
+
+void uso() {
+    std::cerr << "uso: varmet-db criar|atualizar|versao\n"
+                 "  criar      cria o banco de dados da pasta do programa com as tabelas e os\n"
+                 "             dados do IBGE (recusa se ele já existir)\n"
+                 "  atualizar  atualiza o esquema de um banco existente para a versão atual\n"
+                 "  versao     mostra a versão do esquema do banco e a deste programa\n";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    const std::string cmd = argc > 1 ? argv[1] : "";
-    std::cerr << "uso: varmet-db criar|atualizar\n";
-    return cmd.empty() ? 2 : 2;
+    using namespace varmet;
+    if (argc != 2) {
+        uso();
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    if (cmd != "criar" && cmd != "atualizar" && cmd != "versao") {
+        uso();
+        return 2;
+    }
+    try {
+        const auto ini = config::ConfigFilePath();
+        std::error_code ec;
+        if (!std::filesystem::exists(ini, ec)) {
+            std::cerr << "varmet-db: o arquivo de configuração \"" << ini.string()
+                      << "\" não existe.\nCrie-o com a seção [BANCO] (SERVER=LOCAL para o banco "
+                         "local, ou SERVER, PORTA, SERVER_PATH, USER_NAME e PASSWORD do servidor).\n";
+            return 1;
+        }
+        const config::TconfigINI config(ini);
+        const auto params = data::ParametrosConexao(config);
+        if (cmd == "criar") {
+            const auto ibge = config::ExecutableFolder() / "share" / "varmet-db" / "ibge";
+            const auto r = data::CriarBanco(params, ibge);
+            std::cout << "Banco de dados criado: " << params.describe() << "\n"
+                      << "Versão do esquema: " << r.versao << "; " << r.estados << " estados, "
+                      << r.municipios << " municípios.\n";
+        } else if (cmd == "atualizar") {
+            const auto aplicadas = data::AtualizarBanco(params);
+            if (aplicadas.empty()) {
+                std::cout << "O banco de dados já está na versão " << data::VersaoEsquemaAtual()
+                          << " do esquema.\n";
+            } else {
+                std::cout << "Banco de dados atualizado para a versão " << aplicadas.back()
+                          << " do esquema.\n";
+            }
+        } else {
+            data::Connection cnx;
+            cnx.open(params);
+            std::cout << "Versão do esquema do banco: " << data::VersaoDoBanco(cnx)
+                      << "; deste programa: " << data::VersaoEsquemaAtual() << "\n";
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "varmet-db: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace varmet::config {
+class TconfigINI;
+}
+
+namespace varmet::data {
+
+// How the connection reaches the database.
+enum class Protocol {
+    Local,  // the database file opened by the embedded engine, in this process (no server)
+    TcpIp,  // a Firebird server over TCP/IP
+};
+
+// The parameters of the connection, as the connection set-up fills them.
+struct ConnectionParams {
+    Protocol protocol = Protocol::Local;
+    std::string server;    // host name or address; empty in local mode
+    std::string port;      // TCP port as text ("3050")
+    std::string database;  // file path (local) or path/alias as the server sees it
+    std::string userName;
+    std::string password;  // never shown or logged
+
+    // What the client library attaches to: the file path in local mode,
+    // "SERVER/PORTA:DATABASE" over TCP/IP ("SERVER:DATABASE" when the port is empty).
+    std::string attachString() const;
+    // Where the database is, for messages: like attachString(); never carries the password.
+    std::string describe() const { return attachString(); }
+};
+
+// The connection set-up, run immediately before every connect: reads SERVER, PORTA,
+// SERVER_PATH, USER_NAME and PASSWORD from the configuration file. SERVER exactly "LOCAL" gives
+// the local protocol with the database "MDFe/Dados/MDFE.FDB" under the program folder (SERVER_PATH
+// is ignored); anything else gives TCP/IP to SERVER on PORTA with SERVER_PATH.
+ConnectionParams ParametrosConexao(const config::TconfigINI& config);
+
+} // namespace varmet::data

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace varmet::data {
+
+// What kind of database error occurred, read from the server's status vector.
+enum class ErrorKind {
+    UniqueKey,   // a primary or unique key would be duplicated
+    ForeignKey,  // a foreign key would point at no row, or a referenced row would be orphaned
+    Other,       // anything else (connection, syntax, conversion, lock conflict, ...)
+};
+
+// An error reported by Firebird. what() is the Portuguese text for a person: the context of the
+// failed step followed by the server's own message; serverMessage() is the server's message
+// alone (what the screens' error translation shows after its own text).
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(ErrorKind kind, long code, const std::string& context,
+                  std::string serverMessage);
+
+    ErrorKind kind() const { return kind_; }
+    // First error code of the status vector (isc_... / gds code); 0 when not from the server.
+    long code() const { return code_; }
+    const std::string& serverMessage() const { return serverMessage_; }
+
+private:
+    ErrorKind kind_;
+    long code_;
+    std::string serverMessage_;
+};
+
+} // namespace varmet::data

@@ -1,0 +1,371 @@
+#include "engine/ssl/AssinaturaXml.h"
+
+#include "engine/EMotorDFeException.h"
+#include "engine/ssl/detail/LibXml.h"
+#include "engine/ssl/detail/OpenSSLPtr.h"
+
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/keys.h>
+#include <xmlsec/keysmngr.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmltree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace varmet::engine {
+
+using namespace detail;
+
+namespace {
+
+constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+std::string Minusculas(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, XmlDeleter<xmlSecDSigCtxDestroy>>;
+using KeyPtr = std::unique_ptr<xmlSecKey, XmlDeleter<xmlSecKeyDestroy>>;
+using KeysMngrPtr = std::unique_ptr<xmlSecKeysMngr, XmlDeleter<xmlSecKeysMngrDestroy>>;
+
+// Registers the attribute as an identifier on every element that carries it, so that
+// "#value" references resolve without a schema.
+void RegistrarIds(xmlDocPtr doc, xmlNodePtr no, const xmlChar* atributo) {
+    for (; no != nullptr; no = no->next) {
+        if (no->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (xmlAttrPtr a = xmlHasProp(no, atributo); a != nullptr) {
+            xmlChar* valor = xmlNodeListGetString(doc, a->children, 1);
+            if (valor != nullptr) {
+                if (xmlGetID(doc, valor) == nullptr) {
+                    xmlAddID(nullptr, doc, valor, a);
+                }
+                xmlFree(valor);
+            }
+        }
+        RegistrarIds(doc, no->children, atributo);
+    }
+}
+
+std::string Serializar(xmlDocPtr doc) {
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    std::string s(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                  static_cast<std::size_t>(xmlBufferLength(buf)));
+    xmlBufferFree(buf);
+    return s;
+}
+
+// The namespace declarations of a SelectionNamespaces text: xmlns:prefix="uri" ...
+void RegistrarPrefixos(xmlXPathContextPtr ctx, const std::string& declaracoes) {
+    static const std::regex re(R"re(xmlns:([A-Za-z_][\w.-]*)\s*=\s*["']([^"']*)["'])re");
+    for (std::sregex_iterator it(declaracoes.begin(), declaracoes.end(), re), fim; it != fim; ++it) {
+        xmlXPathRegisterNs(ctx, BAD_CAST(*it)[1].str().c_str(), BAD_CAST(*it)[2].str().c_str());
+    }
+}
+
+KeyPtr ChaveDeAssinatura(const CertificadoX509& cert) {
+    KeyPtr chave(xmlSecKeyCreate());
+    EVP_PKEY_up_ref(cert.Chave());
+    xmlSecKeyDataPtr valor = xmlSecOpenSSLEvpKeyAdopt(cert.Chave());
+    if (!chave || valor == nullptr) {
+        if (valor == nullptr) {
+            EVP_PKEY_free(cert.Chave());
+        }
+        throw EMotorDFeException("Erro ao criar a chave do CSP.");
+    }
+    if (xmlSecKeySetValue(chave.get(), valor) < 0) {
+        xmlSecKeyDataDestroy(valor);
+        throw EMotorDFeException("Erro ao criar a chave do CSP.");
+    }
+    // Only the holder's certificate: KeyInfo must carry exactly one X509Certificate.
+    // It is adopted twice: as the key's certificate, and in the list that KeyInfo is written from.
+    xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(chave.get(), xmlSecOpenSSLKeyDataX509Id);
+    for (auto adotar : {xmlSecOpenSSLKeyDataX509AdoptKeyCert, xmlSecOpenSSLKeyDataX509AdoptCert}) {
+        X509_up_ref(cert.x509());
+        if (x509 == nullptr || adotar(x509, cert.x509()) < 0) {
+            X509_free(cert.x509());
+            throw EMotorDFeException("Erro ao criar a chave do CSP.");
+        }
+    }
+    return chave;
+}
+
+void PermitirAlgoritmos(xmlSecDSigCtxPtr ctx) {
+    for (auto id : {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
+                    xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId,
+                    xmlSecTransformEnvelopedId, xmlSecTransformSha1Id, xmlSecTransformSha256Id,
+                    xmlSecTransformSha512Id}) {
+        xmlSecDSigCtxEnableReferenceTransform(ctx, id);
+    }
+    for (auto id : {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
+                    xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId,
+                    xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id, xmlSecTransformRsaSha512Id}) {
+        xmlSecDSigCtxEnableSignatureTransform(ctx, id);
+    }
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+}
+
+} // namespace
+
+std::string TemplateAssinatura(const std::string& uri, TSSLDgst dgst, const std::string& idSignature,
+                               bool comX509) {
+    std::string metodo = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+    std::string digest = "http://www.w3.org/2000/09/xmldsig#sha1";
+    if (dgst == TSSLDgst::dgstSHA256) {
+        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+        digest = "http://www.w3.org/2001/04/xmlenc#sha256";
+    } else if (dgst == TSSLDgst::dgstSHA512) {
+        metodo = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
+        digest = "http://www.w3.org/2001/04/xmlenc#sha512";
+    }
+    std::string id;
+    if (!idSignature.empty()) {
+        id = idSignature.front() == ' ' ? idSignature : " " + idSignature;
+    }
+    return std::string("<Signature xmlns=\"") + kDSigNs + "\"" + id + ">" +
+           "<SignedInfo><CanonicalizationMethod Algorithm=\"" + kC14N + "\"/>" +
+           "<SignatureMethod Algorithm=\"" + metodo + "\"/>" + "<Reference URI=\"" + uri + "\">" +
+           "<Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>" +
+           "<Transform Algorithm=\"" + kC14N + "\"/></Transforms>" + "<DigestMethod Algorithm=\"" +
+           digest + "\"/><DigestValue></DigestValue></Reference></SignedInfo>" +
+           "<SignatureValue></SignatureValue><KeyInfo>" +
+           (comX509 ? "<X509Data><X509Certificate></X509Certificate></X509Data>" : "") +
+           "</KeyInfo></Signature>";
+}
+
+std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssinatura& opcoes,
+                                      bool comX509) {
+    const std::string fimDoc = "</" + opcoes.docElement + ">";
+    const auto posFim = xml.rfind(fimDoc);
+    if (opcoes.docElement.empty() || posFim == std::string::npos) {
+        throw EMotorDFeException("Não encontrei final do elemento: " + fimDoc);
+    }
+    const std::string idAttr = opcoes.idAttr.empty() ? "Id" : opcoes.idAttr;
+    std::string uri;
+    auto posInf = xml.find("<" + opcoes.infElement);
+    if (!opcoes.infElement.empty() && posInf != std::string::npos) {
+        const auto fimTag = xml.find('>', posInf);
+        const auto posAttr = xml.find(idAttr + "=", posInf);
+        if (posAttr != std::string::npos && posAttr < fimTag) {
+            const auto aspa1 = xml.find('"', posAttr);
+            if (aspa1 == std::string::npos || aspa1 > fimTag) {
+                throw EMotorDFeException("Não encontrei inicio do URI: aspas inicial");
+            }
+            const auto aspa2 = xml.find('"', aspa1 + 1);
+            if (aspa2 == std::string::npos || aspa2 > fimTag) {
+                throw EMotorDFeException("Não encontrei inicio do URI: aspas final");
+            }
+            uri = "#" + xml.substr(aspa1 + 1, aspa2 - aspa1 - 1);
+        }
+    }
+    std::string saida = xml.substr(0, posFim);
+    saida += TemplateAssinatura(uri, opcoes.dgst, opcoes.idSignature, comX509);
+    saida += xml.substr(posFim);
+    return saida;
+}
+
+std::string AjustarXmlAssinado(std::string xml) {
+    if (xml.starts_with("<?xml")) {
+        const auto fim = xml.find("?>");
+        if (fim != std::string::npos &&
+            Minusculas(xml.substr(0, fim)).find("utf-8") == std::string::npos) {
+            xml.erase(0, fim + 2);
+        }
+    }
+    std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
+    const auto posSV = xml.rfind("<SignatureValue>");
+    if (posSV == std::string::npos) {
+        return xml;
+    }
+    // Several X509Certificate elements after the signature value: keep the last one.
+    const std::string abre = "<X509Certificate>";
+    const std::string fecha = "</X509Certificate>";
+    for (;;) {
+        const auto p1 = xml.find(abre, posSV);
+        if (p1 == std::string::npos) {
+            break;
+        }
+        const auto f1 = xml.find(fecha, p1);
+        if (f1 == std::string::npos || xml.find(abre, f1) == std::string::npos) {
+            break;
+        }
+        xml.erase(p1, f1 + fecha.size() - p1);
+    }
+    // Blanks in the text between the signature value and the end of KeyInfo.
+    const auto posKI = xml.find("</KeyInfo>", posSV);
+    if (posKI != std::string::npos) {
+        std::string meio;
+        bool dentroDeTag = false;
+        for (std::size_t i = posSV; i < posKI; ++i) {
+            const char c = xml[i];
+            if (c == '<') {
+                dentroDeTag = true;
+            } else if (c == '>') {
+                dentroDeTag = false;
+            }
+            if (dentroDeTag || (c != ' ' && c != '\t')) {
+                meio.push_back(c);
+            }
+        }
+        xml.replace(posSV, posKI - posSV, meio);
+    }
+    return xml;
+}
+
+std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura& opcoesOriginais,
+                          const CertificadoX509& certificado) {
+    IniciarXml();
+    if (certificado.Vazio() || !certificado.TemChave()) {
+        throw EMotorDFeException("Certificado Digital não Carregado!");
+    }
+    OpcoesAssinatura opcoes = opcoesOriginais;
+    const std::string nodePadrao = ".//ds:Signature";
+    if (opcoes.signatureNode.empty()) {
+        opcoes.signatureNode = nodePadrao;
+    }
+    if (opcoes.selectionNamespaces.empty()) {
+        opcoes.selectionNamespaces = kDSigSelectionNs;
+    } else if (!opcoes.selectionNamespaces.starts_with(kDSigSelectionNs)) {
+        opcoes.selectionNamespaces = std::string(kDSigSelectionNs) + " " + opcoes.selectionNamespaces;
+    }
+
+    // Line breaks go before signing: the adjusted result has none, and removing them only
+    // afterwards would change content the digest covers.
+    std::string xml = xmlOriginal;
+    std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
+    if (!(Minusculas(xml).find("<signature") != std::string::npos && opcoes.signatureNode == nodePadrao)) {
+        xml = InserirTemplateAssinatura(xml, opcoes, true);
+    }
+
+    ColetorErrosXml erros;
+    XmlDocPtr doc = LerXml(xml);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        throw EMotorDFeException("Não foi possível carregar XML\r\n" + xml);
+    }
+    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()),
+                 BAD_CAST(opcoes.idAttr.empty() ? "Id" : opcoes.idAttr.c_str()));
+
+    XPathCtxPtr xpath(xmlXPathNewContext(doc.get()));
+    xpath->node = reinterpret_cast<xmlNodePtr>(doc.get());
+    RegistrarPrefixos(xpath.get(), opcoes.selectionNamespaces);
+    XPathObjPtr achados(xmlXPathEvalExpression(BAD_CAST opcoes.signatureNode.c_str(), xpath.get()));
+    if (!achados || achados->nodesetval == nullptr || achados->nodesetval->nodeNr == 0) {
+        throw EMotorDFeException("É preciso carregar o template antes de assinar.");
+    }
+    xmlNodePtr assinatura = achados->nodesetval->nodeTab[0];
+
+    DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    ctx->signKey = ChaveDeAssinatura(certificado).release();
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument | xmlSecTransformUriTypeEmpty;
+    if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    return AjustarXmlAssinado(Serializar(doc.get()));
+}
+
+TSSLDgst DigestDaAssinatura(const std::string& xml) {
+    static const std::regex re(R"re(<(?:\w+:)?SignatureMethod\s+Algorithm\s*=\s*["']([^"']*)["'])re");
+    std::smatch m;
+    if (!std::regex_search(xml, m, re)) {
+        throw EMotorDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+    }
+    const std::string uri = m[1].str();
+    const std::string nome = uri.substr(uri.find('#') == std::string::npos ? 0 : uri.find('#') + 1);
+    const std::string n = Minusculas(nome);
+    if (n == "rsa-sha1") {
+        return TSSLDgst::dgstSHA1;
+    }
+    if (n == "rsa-sha256") {
+        return TSSLDgst::dgstSHA256;
+    }
+    if (n == "rsa-sha512") {
+        return TSSLDgst::dgstSHA512;
+    }
+    throw EMotorDFeException("Digest Algorithm, \"" + nome + "\" não suportado");
+}
+
+ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
+                                               const std::string& caPem) {
+    IniciarXml();
+    ResultadoVerificacao r;
+    try {
+        DigestDaAssinatura(xml);
+    } catch (const EMotorDFeException& e) {
+        r.erro = e.what();
+        return r;
+    }
+    ColetorErrosXml erros;
+    XmlDocPtr doc = LerXml(xml);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        r.erro = "Não foi possível carregar XML";
+        return r;
+    }
+    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()),
+                 BAD_CAST(idAttr.empty() ? "Id" : idAttr.c_str()));
+    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
+    if (no == nullptr) {
+        r.erro = "Assinatura não encontrada no XML";
+        return r;
+    }
+    KeysMngrPtr mngr(xmlSecKeysMngrCreate());
+    if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0) {
+        r.erro = "Não foi possível preparar a verificação da assinatura";
+        return r;
+    }
+    if (!caPem.empty() &&
+        xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(caPem.data()),
+                                              static_cast<xmlSecSize>(caPem.size()),
+                                              xmlSecKeyDataFormatPem, xmlSecKeyDataTypeTrusted) < 0) {
+        r.erro = "Certificado da autoridade certificadora inválido";
+        return r;
+    }
+    DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
+    PermitirAlgoritmos(ctx.get());
+    if (caPem.empty()) {
+        ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+    }
+    if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
+        r.erro = caPem.empty() ? "Não foi possível verificar a assinatura"
+                               : "Não foi possível verificar a assinatura: o certificado não foi "
+                                 "emitido por uma autoridade confiável";
+        return r;
+    }
+    if (ctx->status != xmlSecDSigStatusSucceeded) {
+        r.erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
+                 "não confere com o certificado";
+        return r;
+    }
+    if (ctx->signKey != nullptr) {
+        if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {
+            if (X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(x509)) {
+                unsigned char* der = nullptr;
+                const int n = i2d_X509(cert, &der);
+                if (n > 0) {
+                    r.signatario = CertificadoX509::DeDER(
+                        std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(n)));
+                }
+                OPENSSL_free(der);
+            }
+        }
+    }
+    r.valida = true;
+    return r;
+}
+
+} // namespace varmet::engine

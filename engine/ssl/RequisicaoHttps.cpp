@@ -1,0 +1,408 @@
+#include "engine/ssl/RequisicaoHttps.h"
+
+#include "engine/ssl/detail/OpenSSLPtr.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace varmet::engine {
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, CurlDeleter>;
+using CurlUrlPtr = std::unique_ptr<CURLU, CurlDeleter>;
+
+void IniciarCurl() {
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Aparar(std::string s) {
+    const auto ini = s.find_first_not_of(" \t\r\n");
+    if (ini == std::string::npos) {
+        return {};
+    }
+    return s.substr(ini, s.find_last_not_of(" \t\r\n") - ini + 1);
+}
+
+std::string Minusculas(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+struct PartesUrl {
+    std::string esquema, host, porta;
+};
+
+bool Partes(const std::string& url, PartesUrl& p) {
+    CurlUrlPtr u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    auto parte = [&](CURLUPart qual, std::string& destino) {
+        char* v = nullptr;
+        if (curl_url_get(u.get(), qual, &v, 0) == CURLUE_OK && v != nullptr) {
+            destino = v;
+        }
+        curl_free(v);
+    };
+    parte(CURLUPART_SCHEME, p.esquema);
+    parte(CURLUPART_HOST, p.host);
+    parte(CURLUPART_PORT, p.porta);
+    p.esquema = Minusculas(p.esquema);
+    return true;
+}
+
+// Where a Location header leads from the current address.
+std::string Destino(const std::string& atual, const std::string& local) {
+    if (local.starts_with("//")) {
+        return "https:" + local;
+    }
+    if (local.find("://") != std::string::npos) {
+        return local;
+    }
+    if (Minusculas(local.substr(0, 4)) == "www.") {
+        return "https://" + local;
+    }
+    if (local.starts_with("/")) {
+        // A path from the root replaces the whole path of the current address.
+        const auto inicioHost = atual.find("://");
+        const auto inicioPath =
+            atual.find('/', inicioHost == std::string::npos ? 0 : inicioHost + 3);
+        return (inicioPath == std::string::npos ? atual : atual.substr(0, inicioPath)) + local;
+    }
+    const auto barra = atual.rfind('/');
+    return atual.substr(0, barra == std::string::npos ? atual.size() : barra + 1) + local;
+}
+
+struct Progresso {
+    const std::atomic<bool>* abortado;
+    int limiteMs;
+    curl_off_t recebido = -1;
+    curl_off_t enviado = -1;
+    Relogio::time_point ultimaAtividade = Relogio::now();
+    bool porInatividade = false;
+};
+
+int AoProgredir(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* pr = static_cast<Progresso*>(p);
+    if (*pr->abortado) {
+        return 1;
+    }
+    const auto agora = Relogio::now();
+    if (dlnow != pr->recebido || ulnow != pr->enviado) {
+        pr->recebido = dlnow;
+        pr->enviado = ulnow;
+        pr->ultimaAtividade = agora;
+    } else if (pr->limiteMs > 0 &&
+               agora - pr->ultimaAtividade > std::chrono::milliseconds(pr->limiteMs)) {
+        pr->porInatividade = true;
+        return 1;
+    }
+    return 0;
+}
+
+size_t AoReceber(char* dados, size_t tam, size_t n, void* destino) {
+    static_cast<std::string*>(destino)->append(dados, tam * n);
+    return tam * n;
+}
+
+size_t AoReceberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
+    auto* linhas = static_cast<std::vector<std::string>*>(destino);
+    std::string linha(dados, tam * n);
+    while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) {
+        linha.pop_back();
+    }
+    // A new status line starts the headers of another response (e.g. after "100 Continue").
+    if (linha.starts_with("HTTP/")) {
+        linhas->clear();
+    }
+    if (!linha.empty()) {
+        linhas->push_back(std::move(linha));
+    }
+    return tam * n;
+}
+
+struct ContextoTls {
+    std::string arquivoCA;
+    TSSLType tipo;
+};
+
+CURLcode AoConfigurarTls(CURL*, void* sslctx, void* p) {
+    auto* ctx = static_cast<SSL_CTX*>(sslctx);
+    const auto* c = static_cast<const ContextoTls*>(p);
+    SSL_CTX_set_min_proto_version(ctx, c->tipo == TSSLType::LT_TLSv1_3 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    if (!c->arquivoCA.empty()) {
+        std::ifstream in(c->arquivoCA, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        const std::string pem = s.str();
+        auto bio = detail::BioDeMemoria(pem);
+        X509_STORE* loja = SSL_CTX_get_cert_store(ctx);
+        int lidos = 0;
+        while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(loja, cert);
+            X509_free(cert);
+            ++lidos;
+        }
+        ERR_clear_error();
+        if (lidos == 0) {
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+    }
+    return CURLE_OK;
+}
+
+std::string Descricao(CURLcode codigo, const char* detalhe) {
+    std::string d;
+    switch (codigo) {
+    case CURLE_OPERATION_TIMEDOUT:
+        d = "Tempo limite esgotado na comunicação com o servidor";
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        d = "Não foi possível localizar o servidor";
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        d = "Não foi possível localizar o servidor proxy";
+        break;
+    case CURLE_COULDNT_CONNECT:
+        d = "Não foi possível conectar ao servidor";
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        d = "O certificado do servidor não é confiável";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        d = "Falha na conexão segura (TLS) com o servidor";
+        break;
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CLIENTCERT:
+        d = "Falha ajustando certificado na Conexão";
+        break;
+    case CURLE_SSL_CACERT_BADFILE:
+        d = "Arquivo de autoridades certificadoras inválido";
+        break;
+    case CURLE_SEND_ERROR:
+        d = "Falha Enviando a Requisição";
+        break;
+    case CURLE_RECV_ERROR:
+        d = "Falha ao Receber Resposta";
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        d = "Protocolo não suportado";
+        break;
+    default:
+        d = curl_easy_strerror(codigo);
+    }
+    if (detalhe != nullptr && *detalhe != '\0') {
+        d += ". ";
+        d += detalhe;
+    }
+    return d;
+}
+
+} // namespace
+
+RequisicaoHttps::~RequisicaoHttps() {
+    OPENSSL_cleanse(ChaveDer.data(), ChaveDer.size());
+    OPENSSL_cleanse(ProxyPass.data(), ProxyPass.size());
+}
+
+void RequisicaoHttps::Execute() {
+    IniciarCurl();
+    HeaderResp.clear();
+    Resposta.clear();
+    HttpResultCode = 0;
+    InternalErrorCode = 0;
+    Redirecionamentos = 0;
+
+    std::string url = URL;
+    std::string metodo = Method;
+    std::transform(metodo.begin(), metodo.end(), metodo.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::string corpo = Data;
+    std::string mime = MimeType;
+    for (;;) {
+        ExecutarUma(url, metodo, corpo, mime);
+        const int s = HttpResultCode;
+        if (!(s == 301 || s == 302 || s == 303 || s == 307) || Redirecionamentos >= 10) {
+            break;
+        }
+        ++Redirecionamentos;
+        std::string local;
+        for (const auto& h : HeaderResp) {
+            if (Minusculas(h.substr(0, 9)) == "location:") {
+                local = h.substr(9);
+            }
+        }
+        local = Aparar(local.substr(0, local.find(';')));
+        const std::string novo = Destino(url, local);
+        PartesUrl p;
+        if (local.empty() || !Partes(novo, p) || p.esquema != "https") {
+            throw ErroRequisicao(0, "Redirecionamento recusado: o endereço \"" + local +
+                                        "\" não é https");
+        }
+        url = novo;
+        mime = "text/html";
+        if (s == 303 || ((s == 301 || s == 302) && metodo == "POST")) {
+            metodo = "GET";
+            corpo.clear();
+        }
+    }
+}
+
+void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& metodo,
+                                  const std::string& corpo, const std::string& mime) {
+    HeaderResp.clear();
+    Resposta.clear();
+    if (abortado_) {
+        throw ErroRequisicao(CURLE_ABORTED_BY_CALLBACK, "Conexão foi abortada");
+    }
+    PartesUrl partes;
+    if (!Partes(url, partes)) {
+        throw ErroRequisicao(CURLE_URL_MALFORMAT, "Endereço inválido: " + url);
+    }
+    if (partes.esquema != "https") {
+        throw ErroRequisicao(CURLE_UNSUPPORTED_PROTOCOL,
+                             "Apenas endereços https são aceitos: " + url);
+    }
+    CurlPtr c(curl_easy_init());
+    if (!c) {
+        throw ErroRequisicao(CURLE_FAILED_INIT, "Falha abrindo Sessão HTTP");
+    }
+    char erro[CURL_ERROR_SIZE] = {};
+    CURL* h = c.get();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Varmet Motor/1.0");
+
+    // Headers in this order: Host, the extra ones, Content-Type, Accept-Charset, SOAPAction.
+    std::vector<std::string> cabecalhos;
+    std::string host = "Host: " + partes.host;
+    if (!partes.porta.empty() && partes.porta != "443") {
+        host += ":" + partes.porta;
+    }
+    cabecalhos.push_back(host);
+    cabecalhos.insert(cabecalhos.end(), HeaderReq.begin(), HeaderReq.end());
+    if (!mime.empty()) {
+        cabecalhos.push_back("Content-Type: " + mime + "; charset=" + Charsets);
+    }
+    cabecalhos.push_back("Accept-Charset: " + Charsets);
+    if (!SOAPAction.empty()) {
+        cabecalhos.push_back("SOAPAction: \"" + SOAPAction + "\"");
+    }
+    cabecalhos.push_back("Accept:");
+    cabecalhos.push_back("Expect:");
+    SlistPtr lista;
+    for (const auto& linha : cabecalhos) {
+        curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
+        if (nova == nullptr) {
+            throw ErroRequisicao(CURLE_OUT_OF_MEMORY, "Falha ajustando o Cabeçalho da Requisição");
+        }
+        lista.release();
+        lista.reset(nova);
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista.get());
+
+    if (metodo == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+    } else if (metodo == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+        if (!corpo.empty()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+        }
+    }
+
+    // TLS: verification always on; TLS 1.2 at least.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION,
+                     SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    ContextoTls tls{ArquivoCA, SSLType};
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoConfigurarTls);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
+    if (!CertificadoPem.empty() && !ChaveDer.empty()) {
+        curl_blob cert{const_cast<char*>(CertificadoPem.data()), CertificadoPem.size(), CURL_BLOB_COPY};
+        curl_blob chave{ChaveDer.data(), ChaveDer.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &cert);
+        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(h, CURLOPT_SSLKEY_BLOB, &chave);
+        curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, "DER");
+    }
+
+    // Proxy: the configured one, else what the user's environment names (https_proxy).
+    if (!Aparar(ProxyHost).empty()) {
+        std::string proxy = Aparar(ProxyHost);
+        const std::string porta = Aparar(ProxyPort);
+        if (!porta.empty() && std::all_of(porta.begin(), porta.end(), [](char d) { return d >= '0' && d <= '9'; }) &&
+            std::stol(porta) != 0) {
+            proxy += ":" + porta;
+        }
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        if (!Aparar(ProxyUser).empty()) {
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            if (!Aparar(ProxyPass).empty()) {
+                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
+            }
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    Progresso progresso{&abortado_, TimeOut};
+    if (TimeOut > 0) {
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+    }
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AoProgredir);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progresso);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AoReceber);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &Resposta);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, AoReceberCabecalho);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &HeaderResp);
+
+    const CURLcode r = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    HttpResultCode = static_cast<int>(status);
+    InternalErrorCode = static_cast<int>(r);
+    if (r == CURLE_ABORTED_BY_CALLBACK) {
+        if (progresso.porInatividade) {
+            InternalErrorCode = CURLE_OPERATION_TIMEDOUT;
+            throw ErroRequisicao(CURLE_OPERATION_TIMEDOUT, Descricao(CURLE_OPERATION_TIMEDOUT, nullptr));
+        }
+        throw ErroRequisicao(r, "Conexão foi abortada");
+    }
+    if (r != CURLE_OK) {
+        throw ErroRequisicao(r, Descricao(r, erro));
+    }
+}
+
+} // namespace varmet::engine

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/ssl/SSLTipos.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varmet::engine {
+
+// Failure of one exchange: the internal error code (libcurl's code, 0 for an error of our own)
+// and its description in Portuguese.
+class ErroRequisicao : public std::runtime_error {
+public:
+    ErroRequisicao(int codigoInterno, const std::string& descricao)
+        : std::runtime_error(descricao), codigoInterno_(codigoInterno) {}
+    int codigoInterno() const { return codigoInterno_; }
+
+private:
+    int codigoInterno_;
+};
+
+// One HTTPS request and its response, on libcurl. Only https addresses are accepted; the
+// server's certificate is always verified (chain against the system's authorities plus the
+// optional ArquivoCA bundle, host name, dates) and TLS 1.2 is the lowest protocol offered.
+// Redirections (301, 302, 303, 307) are followed here, up to 10, never away from https.
+class RequisicaoHttps {
+public:
+    RequisicaoHttps() = default;
+    ~RequisicaoHttps();
+    RequisicaoHttps(const RequisicaoHttps&) = delete;
+    RequisicaoHttps& operator=(const RequisicaoHttps&) = delete;
+
+    std::string URL;
+    std::string Method = "GET";
+    std::string MimeType = "text/html";
+    std::string Charsets = "utf-8";
+    std::string SOAPAction;
+    std::string Data; // request body
+    int TimeOut = 10000; // ms: connection, and longest time without any data moving
+    TSSLType SSLType = TSSLType::LT_all;
+    std::string ArquivoCA; // extra trusted authorities (PEM), besides the system's
+
+    // Client certificate: PEM certificates (holder first, then issuers) and the clear private key
+    // in DER. Both empty: no client certificate. The key is wiped when the object goes.
+    std::string CertificadoPem;
+    std::string ChaveDer;
+
+    std::string ProxyHost;
+    std::string ProxyPort;
+    std::string ProxyUser;
+    std::string ProxyPass;
+
+    std::vector<std::string> HeaderReq;  // extra request headers ("Name: value")
+    std::vector<std::string> HeaderResp; // raw response header lines of the last response
+    std::string Resposta;                // body of the last response
+    int HttpResultCode = 0;
+    int InternalErrorCode = 0;
+    int Redirecionamentos = 0;
+
+    // Runs the exchange; raises ErroRequisicao on any failure to obtain a response (an HTTP
+    // status of any value is a response).
+    void Execute();
+    // Asks a running Execute (on another thread) to stop; it then raises "Conexão foi abortada".
+    void Abortar() { abortado_ = true; }
+
+private:
+    void ExecutarUma(const std::string& url, const std::string& metodo, const std::string& corpo,
+                     const std::string& mime);
+    std::atomic<bool> abortado_{false};
+};
+
+} // namespace varmet::engine

@@ -1,0 +1,103 @@
+#include "engine/ssl/ValidadorXsd.h"
+
+#include "engine/EMotorDFeException.h"
+#include "engine/ssl/detail/LibXml.h"
+
+#include <libxml/xmlschemas.h>
+
+namespace varmet::engine {
+
+using namespace detail;
+namespace fs = std::filesystem;
+
+struct ValidadorXsd::Compilado {
+    xmlSchemaPtr schema = nullptr;
+    fs::file_time_type modificado;
+    ~Compilado() {
+        if (schema != nullptr) {
+            xmlSchemaFree(schema);
+        }
+    }
+};
+
+ValidadorXsd::ValidadorXsd() = default;
+ValidadorXsd::~ValidadorXsd() = default;
+
+namespace {
+
+void ColetarErro(void* ctx, xmlErrorPtr e) {
+    auto* texto = static_cast<std::string*>(ctx);
+    if (e == nullptr || e->message == nullptr) {
+        return;
+    }
+    std::string msg = e->message;
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) {
+        msg.pop_back();
+    }
+    if (!texto->empty()) {
+        *texto += "\r\n";
+    }
+    *texto += msg;
+}
+
+} // namespace
+
+std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::Schema(const fs::path& arquivo) {
+    std::error_code ec;
+    const auto modificado = fs::last_write_time(arquivo, ec);
+    std::lock_guard trava(mutex_);
+    auto& item = cache_[arquivo.string()];
+    if (item && item->modificado == modificado) {
+        return item;
+    }
+    auto novo = std::make_shared<Compilado>();
+    novo->modificado = modificado;
+    std::string erros;
+    std::unique_ptr<xmlSchemaParserCtxt, XmlDeleter<xmlSchemaFreeParserCtxt>> parser(
+        xmlSchemaNewParserCtxt(arquivo.c_str()));
+    if (parser) {
+        xmlSchemaSetParserStructuredErrors(parser.get(), ColetarErro, &erros);
+        ColetorErrosXml silencio; // includes and imports report through the global handler
+        novo->schema = xmlSchemaParse(parser.get());
+    }
+    if (novo->schema == nullptr) {
+        throw EMotorDFeException("Não foi possível carregar o Schema: " + arquivo.string() +
+                                 (erros.empty() ? "" : "\r\n" + erros));
+    }
+    item = novo;
+    return novo;
+}
+
+bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro) {
+    erro.clear();
+    if (arquivoSchema.empty()) {
+        throw EMotorDFeException("Arquivo de Schema não especificado");
+    }
+    if (!fs::is_regular_file(arquivoSchema)) {
+        throw EMotorDFeException("Arquivo \r\n" + arquivoSchema + "\r\nNão encontrado");
+    }
+    IniciarXml();
+    const auto compilado = Schema(arquivoSchema);
+
+    XmlDocPtr doc;
+    {
+        ColetorErrosXml erros;
+        doc = LerXml(xml);
+        if (!doc) {
+            erro = "Não foi possível carregar o arquivo.\r\nErr: " + std::to_string(erros.codigo()) +
+                   ", Lin: " + std::to_string(erros.linha()) + ", Pos: " +
+                   std::to_string(erros.coluna()) + ", " + erros.primeira();
+            return false;
+        }
+    }
+    std::unique_ptr<xmlSchemaValidCtxt, XmlDeleter<xmlSchemaFreeValidCtxt>> valid(
+        xmlSchemaNewValidCtxt(compilado->schema));
+    xmlSchemaSetValidStructuredErrors(valid.get(), ColetarErro, &erro);
+    const int r = xmlSchemaValidateDoc(valid.get(), doc.get());
+    if (r != 0 && erro.empty()) {
+        erro = "Falha na validação do XML (código " + std::to_string(r) + ")";
+    }
+    return r == 0;
+}
+
+} // namespace varmet::engine

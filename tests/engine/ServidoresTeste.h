@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace varmet::testing {
+
+// An HTTPS server on 127.0.0.1 that requires a client certificate issued by the test CA.
+// Routes: POST /ok (200, echoes the client's subject and the request headers), /falha (500 with
+// a SOAP fault), /redir/N (302 to /redir/N-1 down to /redir/0, which answers 200 "fim"),
+// /redir-http (302 to an http address), /lento (answers after 2 s), GET /pfx (200 with the
+// company's PFX bytes).
+class ServidorHttpsTeste {
+public:
+    // certificado/chave: the server's; by default the certificate for 127.0.0.1.
+    // exigirCliente false: no client certificate is asked for.
+    explicit ServidorHttpsTeste(const std::string& certificado = {}, const std::string& chave = {},
+                                bool exigirCliente = true);
+    ~ServidorHttpsTeste();
+    int porta() const { return porta_; }
+    std::string url(const std::string& caminho) const;
+    int pedidos() const { return pedidos_; }
+
+private:
+    std::unique_ptr<httplib::SSLServer> servidor_;
+    std::thread thread_;
+    int porta_ = 0;
+    std::atomic<int> pedidos_{0};
+};
+
+// A minimal HTTP CONNECT proxy on 127.0.0.1 that demands Basic credentials usuario:senha and
+// tunnels to 127.0.0.1 only.
+class ProxyTeste {
+public:
+    ProxyTeste(std::string usuario, std::string senha);
+    ~ProxyTeste();
+    int porta() const { return porta_; }
+    int tuneis() const { return tuneis_; }
+    int recusados() const { return recusados_; }
+
+private:
+    void Atender(int cliente);
+    std::string credencial_;
+    int ouvinte_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> parar_{false};
+    std::atomic<int> tuneis_{0};
+    std::atomic<int> recusados_{0};
+    std::thread thread_;
+};
+
+} // namespace varmet::testing

@@ -1,0 +1,191 @@
+#include "engine/EMotorDFeException.h"
+#include "engine/ssl/AssinaturaXml.h"
+#include "engine/ssl/ValidadorXsd.h"
+#include "tests/support/CertificadosTeste.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace varmet::engine;
+using varmet::testing::Certificados;
+using varmet::testing::ReadFile;
+using varmet::testing::TempProgramFolder;
+
+namespace {
+
+std::string Exemplo() {
+    return ReadFile(std::string(VARMET_TEST_SOURCE_DIR) + "/tests/engine/dados/mdfe-exemplo.xml");
+}
+
+const CertificadoX509& Empresa() {
+    static const CertificadoX509 c =
+        CertificadoX509::DePFX(ReadFile(Certificados().empresaPfx), Certificados().senha);
+    return c;
+}
+
+OpcoesAssinatura OpcoesMDFe(TSSLDgst dgst = TSSLDgst::dgstSHA1) {
+    OpcoesAssinatura o;
+    o.docElement = "MDFe";
+    o.infElement = "infMDFe";
+    o.dgst = dgst;
+    return o;
+}
+
+// The independent check: the xmlsec1 command, trusting only the test CA.
+bool XmlSec1Aceita(const std::string& xml) {
+    TempProgramFolder tmp;
+    const auto arquivo = tmp.path() / "assinado.xml";
+    std::ofstream(arquivo, std::ios::binary) << xml;
+    const std::string cmd = "xmlsec1 --verify --trusted-pem '" + Certificados().ca.string() +
+                            "' --id-attr:Id infMDFe '" + arquivo.string() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::size_t Contar(const std::string& s, const std::string& trecho) {
+    std::size_t n = 0;
+    for (auto p = s.find(trecho); p != std::string::npos; p = s.find(trecho, p + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(AssinaturaXml, MDFeAssinadoVerificaEValidaNoSchema) {
+    const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
+    EXPECT_TRUE(XmlSec1Aceita(assinado));
+    EXPECT_EQ(assinado.find('\n'), std::string::npos);
+    EXPECT_NE(assinado.find("<Reference URI=\"#MDFe35240311222333000181580010000001231100000010\">"),
+              std::string::npos);
+    // The signature is the last child of MDFe, after infMDFeSupl.
+    EXPECT_LT(assinado.find("</infMDFeSupl>"), assinado.find("<Signature xmlns="));
+    EXPECT_TRUE(assinado.ends_with("</Signature></MDFe>"));
+    EXPECT_EQ(Contar(assinado, "<X509Certificate>"), 1u); // the holder's only, not the CA's
+
+    ValidadorXsd validador;
+    std::string erro;
+    const std::string schema = std::string(VARMET_TEST_SCHEMAS_DIR) + "/mdfe_v3.00.xsd";
+    EXPECT_FALSE(validador.Validar(Exemplo(), schema, erro)); // the signature is mandatory
+    EXPECT_NE(erro.find("Signature"), std::string::npos) << erro;
+    EXPECT_TRUE(validador.Validar(assinado, schema, erro)) << erro;
+
+    const auto r = VerificarAssinaturaXmlSec(assinado, "", ReadFile(Certificados().ca));
+    EXPECT_TRUE(r.valida) << r.erro;
+    EXPECT_EQ(r.signatario.NumeroSerie(), Certificados().serieEmpresa);
+}
+
+TEST(AssinaturaXml, AssinarDuasVezesNaoDuplicaTemplate) {
+    const std::string uma = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
+    const std::string duas = AssinarXmlSec(uma, OpcoesMDFe(), Empresa());
+    EXPECT_EQ(Contar(duas, "<Signature "), 1u);
+    EXPECT_EQ(Contar(duas, "<X509Certificate>"), 1u);
+    EXPECT_TRUE(XmlSec1Aceita(duas));
+}
+
+TEST(AssinaturaXml, DigestsSha256ESha512) {
+    for (const auto dgst : {TSSLDgst::dgstSHA256, TSSLDgst::dgstSHA512}) {
+        const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(dgst), Empresa());
+        EXPECT_TRUE(XmlSec1Aceita(assinado)) << static_cast<int>(dgst);
+        EXPECT_EQ(DigestDaAssinatura(assinado), dgst);
+    }
+}
+
+TEST(AssinaturaXml, LinhasQuebradasNaoInvalidamAAssinatura) {
+    std::string xml = Exemplo();
+    xml.insert(xml.find("<ide>"), "\r\n  ");
+    const std::string assinado = AssinarXmlSec(xml, OpcoesMDFe(), Empresa());
+    EXPECT_EQ(assinado.find('\n'), std::string::npos);
+    EXPECT_TRUE(XmlSec1Aceita(assinado));
+}
+
+TEST(AssinaturaXml, TemplateSemEspacosEErrosDoTexto) {
+    EXPECT_EQ(TemplateAssinatura("#X", TSSLDgst::dgstSHA1, "", true),
+              "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+              "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+              "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+              "<Reference URI=\"#X\"><Transforms>"
+              "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+              "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+              "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+              "<DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue>"
+              "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>");
+
+    struct Caso {
+        std::string xml;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"<MDFe><infMDFe Id=\"MDFe1\"></infMDFe>", "Não encontrei final do elemento: </MDFe>"},
+        {"<MDFe><infMDFe Id=MDFe1></infMDFe></MDFe>", "Não encontrei inicio do URI: aspas inicial"},
+        {"<MDFe><infMDFe Id=\"MDFe1></infMDFe></MDFe>", "Não encontrei inicio do URI: aspas final"},
+    };
+    for (const auto& caso : casos) {
+        try {
+            InserirTemplateAssinatura(caso.xml, OpcoesMDFe(), true);
+            ADD_FAILURE() << caso.xml;
+        } catch (const EMotorDFeException& e) {
+            EXPECT_STREQ(e.what(), caso.erro);
+        }
+    }
+    // No Id attribute: an empty reference.
+    EXPECT_NE(InserirTemplateAssinatura("<MDFe><infMDFe></infMDFe></MDFe>", OpcoesMDFe(), true)
+                  .find("<Reference URI=\"\">"),
+              std::string::npos);
+}
+
+TEST(AssinaturaXml, AjustesDepoisDeAssinar) {
+    EXPECT_EQ(AjustarXmlAssinado("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\n</a>"), "<a></a>");
+    EXPECT_EQ(AjustarXmlAssinado("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>");
+    EXPECT_EQ(AjustarXmlAssinado("<S><SignatureValue> AB CD </SignatureValue><KeyInfo><X509Data>"
+                                 "<X509Certificate>velho</X509Certificate>"
+                                 "<X509Certificate> no vo </X509Certificate></X509Data></KeyInfo></S>"),
+              "<S><SignatureValue>ABCD</SignatureValue><KeyInfo><X509Data>"
+              "<X509Certificate>novo</X509Certificate></X509Data></KeyInfo></S>");
+}
+
+TEST(AssinaturaXml, VerificacaoRecusaAlteracaoEAlgoritmoDesconhecido) {
+    const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
+    std::string alterado = assinado;
+    alterado.replace(alterado.find("1500.00"), 7, "9500.00");
+    const auto r = VerificarAssinaturaXmlSec(alterado);
+    EXPECT_FALSE(r.valida);
+    EXPECT_FALSE(r.erro.empty());
+
+    // Another CA: the chain check fails, the signature alone still holds.
+    EXPECT_FALSE(VerificarAssinaturaXmlSec(assinado, "", ReadFile(Certificados().servidorPem)).valida);
+    EXPECT_TRUE(VerificarAssinaturaXmlSec(assinado).valida);
+
+    std::string outro = assinado;
+    outro.replace(outro.find("xmldsig#rsa-sha1"), 16, "xmldsig#dsa-sha1");
+    EXPECT_EQ(VerificarAssinaturaXmlSec(outro).erro, "Digest Algorithm, \"dsa-sha1\" não suportado");
+    EXPECT_EQ(VerificarAssinaturaXmlSec(Exemplo()).erro,
+              "Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+}
+
+TEST(ValidadorXsd, MensagensDeArquivoEDeDocumento) {
+    ValidadorXsd validador;
+    std::string erro;
+    EXPECT_THROW(
+        {
+            try {
+                validador.Validar("<a/>", "", erro);
+            } catch (const EMotorDFeException& e) {
+                EXPECT_STREQ(e.what(), "Arquivo de Schema não especificado");
+                throw;
+            }
+        },
+        EMotorDFeException);
+    try {
+        validador.Validar("<a/>", "/nao/existe.xsd", erro);
+        FAIL();
+    } catch (const EMotorDFeException& e) {
+        EXPECT_STREQ(e.what(), "Arquivo \r\n/nao/existe.xsd\r\nNão encontrado");
+    }
+    const std::string schema = std::string(VARMET_TEST_SCHEMAS_DIR) + "/mdfe_v3.00.xsd";
+    EXPECT_FALSE(validador.Validar("<MDFe>\n<infMDFe></MDFe>", schema, erro));
+    EXPECT_EQ(erro.rfind("Não foi possível carregar o arquivo.\r\nErr: 76, Lin: 2, Pos: ", 0), 0u) << erro;
+}
