@@ -242,6 +242,8 @@ bool Field::asBoolean() const {
 
 void Field::setValue(const Value& v) { dataSet_->assign(*this, v); }
 
+void Field::focusControl() { dataSet_->requestFocus(*this); }
+
 std::string Field::defaultText() const {
     const Value v = value();
     if (IsNull(v)) return {};
