@@ -69,6 +69,9 @@
 //   of the lookup dataset's row whose key fields equal this row's key fields (null when none or
 //   when the lookup dataset is closed). The lookup set is indexed once per change of its data.
 //
+// Stored form: a field's onLoad/onStore (Field.h) convert between what the database holds and
+//   what the program works with (secrets kept protected at rest).
+//
 // Observers (DataSetObserver.h) let ui/ bind grids (QAbstractTableModel) and single controls;
 //   valueAt()/textAt() read any visible row without moving the current one, so handlers and
 //   lookups see that row.
@@ -213,6 +216,9 @@ public:
     DataSetEvents events;
     void addObserver(DataSetObserver& observer);
     void removeObserver(DataSetObserver& observer);
+    // Asks the observers (the controls bound to this dataset) to move the input focus to the
+    // control that edits the field; does nothing when none does.
+    void focusField(Field& field);
 
     // Counts changes of the rows held (for caches such as lookup indexes).
     std::uint64_t dataVersion() const { return dataVersion_; }

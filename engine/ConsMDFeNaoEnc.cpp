@@ -3,6 +3,8 @@
 #include "engine/LeituraMensagem.h"
 #include "mdfe/ServicosMDFe.h"
 
+#include <utility>
+
 namespace varmet::engine {
 
 using mdfe::TpcnTipoCampo;
@@ -27,6 +29,10 @@ bool TRetConsMDFeNaoEnc::LerXml(std::string texto) {
 }
 
 bool TRetConsMDFeNaoEnc::LerXml() {
+    // Nothing of an earlier answer survives a new reading.
+    mdfe::TLeitor leitor = std::move(Leitor);
+    *this = TRetConsMDFeNaoEnc();
+    Leitor = std::move(leitor);
     return detail::LerComSeguranca([&] {
         auto& l = Leitor;
         if (l.rExtrai(1, "retConsMDFeNaoEnc").empty()) {

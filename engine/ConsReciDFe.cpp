@@ -2,6 +2,8 @@
 
 #include "engine/LeituraMensagem.h"
 
+#include <utility>
+
 namespace varmet::engine {
 
 using mdfe::TpcnTipoCampo;
@@ -24,6 +26,10 @@ bool TRetConsReciDFe::LerXml(std::string texto) {
 }
 
 bool TRetConsReciDFe::LerXml() {
+    // Nothing of an earlier answer survives a new reading.
+    mdfe::TLeitor leitor = std::move(Leitor);
+    *this = TRetConsReciDFe(sufixo_);
+    Leitor = std::move(leitor);
     return detail::LerComSeguranca([&] {
         auto& l = Leitor;
         if (l.rExtrai(1, "retConsReci" + sufixo_).empty()) {

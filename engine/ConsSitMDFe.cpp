@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace varmet::engine {
 
 using mdfe::TpcnTipoCampo;
@@ -35,6 +37,10 @@ bool TRetConsSitMDFe::LerXml(std::string texto) {
 }
 
 bool TRetConsSitMDFe::LerXml() {
+    // Nothing of an earlier answer survives a new reading.
+    mdfe::TLeitor leitor = std::move(Leitor);
+    *this = TRetConsSitMDFe();
+    Leitor = std::move(leitor);
     return detail::LerComSeguranca([&] {
         auto& l = Leitor;
         if (l.rExtrai(1, "retConsSitMDFe").empty()) {

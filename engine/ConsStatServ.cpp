@@ -2,6 +2,8 @@
 
 #include "engine/LeituraMensagem.h"
 
+#include <utility>
+
 namespace varmet::engine {
 
 using mdfe::TpcnTipoCampo;
@@ -27,6 +29,10 @@ bool TRetConsStatServ::LerXml(std::string texto) {
 }
 
 bool TRetConsStatServ::LerXml() {
+    // Nothing of an earlier answer survives a new reading.
+    mdfe::TLeitor leitor = std::move(Leitor);
+    *this = TRetConsStatServ(sufixo_);
+    Leitor = std::move(leitor);
     return detail::LerComSeguranca([&] {
         auto& l = Leitor;
         if (l.rExtrai(1, "retConsStatServ" + sufixo_).empty()) {

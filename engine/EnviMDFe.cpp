@@ -4,6 +4,8 @@
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 
+#include <utility>
+
 namespace varmet::engine {
 
 using mdfe::TpcnTipoCampo;
@@ -27,6 +29,10 @@ bool TretEnvMDFe::LerXml(std::string texto) {
 }
 
 bool TretEnvMDFe::LerXml() {
+    // Nothing of an earlier answer survives a new reading.
+    mdfe::TLeitor leitor = std::move(Leitor);
+    *this = TretEnvMDFe();
+    Leitor = std::move(leitor);
     return detail::LerComSeguranca([&] {
         auto& l = Leitor;
         if (l.rExtrai(1, "retEnviMDFe").empty()) {

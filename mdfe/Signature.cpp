@@ -1,5 +1,7 @@
 #include "mdfe/Signature.h"
 
+#include "mdfe/ProcMDFe.h"
+
 namespace varmet::mdfe {
 
 namespace {
@@ -41,7 +43,7 @@ bool TSignature::GerarXML() {
     g.wGrupo("SignedInfo", "XS02");
     algorithm(g, "CanonicalizationMethod", kC14N);
     algorithm(g, "SignatureMethod", kRsaSha1);
-    g.wGrupo("Reference URI=\"" + URI + "\"", "XS07");
+    g.wGrupo("Reference URI=\"" + EscapeXml(URI) + "\"", "XS07");
     g.wGrupo("Transforms", "XS10");
     algorithm(g, "Transform", kEnveloped);
     algorithm(g, "Transform", kC14N);

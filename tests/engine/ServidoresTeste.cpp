@@ -18,11 +18,13 @@
 
 namespace varmet::testing {
 
-ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std::string& chave) {
+ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std::string& chave,
+                                       bool exigirCliente) {
     const auto& c = Certificados();
     const std::string cert = certificado.empty() ? c.servidorPem.string() : certificado;
     const std::string key = chave.empty() ? c.servidorChave.string() : chave;
-    servidor_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str(), c.ca.c_str());
+    servidor_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str(),
+                                                     exigirCliente ? c.ca.c_str() : nullptr);
     auto& s = *servidor_;
     s.Post("/ok", [this](const httplib::Request& req, httplib::Response& res) {
         ++pedidos_;

@@ -19,7 +19,9 @@ namespace varmet::testing {
 class ServidorHttpsTeste {
 public:
     // certificado/chave: the server's; by default the certificate for 127.0.0.1.
-    explicit ServidorHttpsTeste(const std::string& certificado = {}, const std::string& chave = {});
+    // exigirCliente false: no client certificate is asked for.
+    explicit ServidorHttpsTeste(const std::string& certificado = {}, const std::string& chave = {},
+                                bool exigirCliente = true);
     ~ServidorHttpsTeste();
     int porta() const { return porta_; }
     std::string url(const std::string& caminho) const;

@@ -188,6 +188,10 @@ TEST(Respostas, ConsultaAutorizadoCanceladoEncerrado) {
 
 TEST(Respostas, ConsultaNaoEncontrado217) {
     TRetConsSitMDFe r;
+    // An earlier answer read by the same object leaves nothing behind.
+    ASSERT_TRUE(r.LerXml(situacao(101, protocolo(kChave1, 100, "943240000012345") +
+                                           evento("110111", "943240000000010"))));
+    ASSERT_EQ(r.procEventoMDFe.Count(), 1);
     ASSERT_TRUE(r.LerXml(situacao(217, "")));
     EXPECT_EQ(r.cStat, 217);
     EXPECT_EQ(r.XMLprotMDFe, "");

@@ -6,6 +6,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "engine/ssl/SSLTipos.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,5 +49,14 @@ std::string Base64(std::string_view bytes);
 // Decodes Base64 ignoring blanks and line breaks; false when the text is not Base64.
 bool DecodificarBase64(std::string_view texto, std::string& saida);
 std::string Hexadecimal(std::string_view bytes, bool maiusculas = true);
+
+} // namespace varmet::engine::detail
+
+namespace varmet::engine {
+// The EVP digest of a TSSLDgst; raises EMotorDFeException for one OpenSSL does not offer.
+const EVP_MD* DigestOpenSSL(TSSLDgst dgst);
+}
+
+namespace varmet::engine::detail {
 
 } // namespace varmet::engine::detail

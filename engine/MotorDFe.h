@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/Configuracoes.h"
+#include "engine/EMotorDFeException.h"
+#include "engine/MotorMail.h"
+#include "engine/ssl/DFeSSL.h"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varmet::engine {
+
+class TMotorDFe;
+
+using TNotifyEvent = std::function<void(TMotorDFe& sender)>;
+// Receives each log message; setting tratado keeps GerarException from raising.
+using TGerarLogEvent = std::function<void(const std::string& msg, bool& tratado)>;
+// Performs an exchange instead of HTTPS: envelope, URL, SOAP action, MIME type → response text,
+// HTTP status, internal error code.
+using TTransmitEvent = std::function<void(const std::string& dados, const std::string& url,
+                                          const std::string& soapAction, const std::string& mimeType,
+                                          std::string& resposta, int& httpResultCode,
+                                          int& internalErrorCode)>;
+// Told of a failed exchange; may ask for a retry or mark the error handled.
+using TTransmitErrorEvent =
+    std::function<void(int httpResultCode, int internalErrorCode, const std::string& url,
+                       const std::string& dados, const std::string& soapAction, bool& tentarNovamente,
+                       bool& tratado)>;
+
+// The model-independent base of the fiscal engine: configuration, certificate facade, schema
+// lookup, file saving, exception and log plumbing, e-mail.
+class TMotorDFe {
+public:
+    virtual ~TMotorDFe();
+    TMotorDFe(const TMotorDFe&) = delete;
+    TMotorDFe& operator=(const TMotorDFe&) = delete;
+
+    TConfiguracoes& Configuracoes() { return *configuracoes_; }
+    TDFeSSL& SSL() { return ssl_; }
+
+    TMotorMail* MAIL() const { return mail_; }
+    void SetMAIL(TMotorMail* mail) { mail_ = mail; }
+
+    TNotifyEvent OnStatusChange;
+    TGerarLogEvent OnGerarLog;
+    TTransmitEvent OnTransmit;
+    TTransmitErrorEvent OnTransmitError;
+    void SetOnAntesDeAssinar(TDFeSSLAntesDeAssinar evento) { ssl_.OnAntesDeAssinar = std::move(evento); }
+
+    // Writes an XML file as UTF-8 with the declaration; errors go through GerarException
+    // ("Erro ao salvar." CRLF reason) and give false when the log handler takes them.
+    bool Gravar(const std::string& nomeArquivo, const std::string& conteudoXML, const std::string& aPath = {},
+                bool conteudoEhUTF8 = true);
+    // Logs "ERRO: " + text and raises EMotorDFeException(text) unless the log handler took it;
+    // text is msg, plus CRLF and e's message when an inner exception is given.
+    void GerarException(const std::string& msg, const std::exception* e = nullptr);
+    void FazerLog(const std::string& msg, bool& tratado);
+
+    virtual std::string SchemaDoServico(const std::string& nomeServico) const;
+    virtual std::string ExtrairVersaoSchema(const std::string& nomeArquivo) const;
+    virtual std::string VersaoSchemaParaTexto(double versao) const;
+    virtual double TextoParaVersaoSchema(const std::string& texto) const;
+    // The schema file for a name and version (the highest version not above the requested one
+    // when that file is absent); file names compare without regard to case. Versao becomes the
+    // version found (0 when none). The folder is listed once per PathSchemas.
+    virtual std::string LocalizarArquivoSchema(const std::string& nomeSchema, double& versao);
+    virtual std::string GetNomeModeloDFe() const { return {}; }
+    virtual std::string GetNameSpaceURI() const { return {}; }
+
+    // An address of the service directory for a state and environment (e.g. "URL-QRCode").
+    // The service directory provides it; without one this raises.
+    virtual std::string LerURLDeParams(const std::string& uf, mdfe::TpcnTipoAmbiente ambiente,
+                                       const std::string& chave);
+
+    // Sends an e-mail through MAIL ("Componente MotorMail não associado" without one).
+    virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const std::vector<std::string>& sMensagem = {},
+                             const std::vector<std::string>& sCC = {},
+                             const std::vector<std::string>& anexos = {},
+                             const std::string* conteudoAnexo = nullptr, const std::string& nomeArq = {},
+                             const std::vector<std::string>& sReplyTo = {});
+
+    static constexpr const char* kSeparadorVersao = "_v";
+
+protected:
+    using CriadorConfiguracoes = std::function<std::unique_ptr<TConfiguracoes>(TMotorDFe*)>;
+    explicit TMotorDFe(const CriadorConfiguracoes& criarConfiguracoes);
+
+private:
+    TDFeSSL ssl_;
+    std::unique_ptr<TConfiguracoes> configuracoes_;
+    TMotorMail* mail_ = nullptr;
+    std::vector<std::string> listaSchemas_;
+    std::string pastaListaSchemas_;
+};
+
+} // namespace varmet::engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/DAMDFeClass.h"
+#include "engine/MotorDFe.h"
+#include "mdfe/ServicosMDFe.h"
+
+#include <string>
+
+namespace varmet::engine {
+
+inline constexpr const char* kNameSpaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
+
+// The MDF-e engine: model name "MDFe", its namespace, status, schema naming and classification,
+// status-code classes, QR-code and consultation addresses.
+class TMotorMDFe : public TMotorDFe {
+public:
+    TMotorMDFe();
+    ~TMotorMDFe() override;
+
+    TConfiguracoesMDFe& Configuracoes() { return static_cast<TConfiguracoesMDFe&>(TMotorDFe::Configuracoes()); }
+
+    mdfe::TStatusMotorMDFe Status() const { return status_; }
+    // A different value is stored and OnStatusChange is called; the same value does nothing.
+    void SetStatus(mdfe::TStatusMotorMDFe status);
+
+    TDAMDFeClass* DAMDFE() const { return damdfe_; }
+    void SetDAMDFE(TDAMDFeClass* damdfe);
+
+    std::string GetNomeModeloDFe() const override { return "MDFe"; }
+    std::string GetNameSpaceURI() const override { return kNameSpaceMDFe; }
+    std::string SchemaDoServico(const std::string& nomeServico) const override;
+
+    std::string GerarNomeArqSchema(mdfe::TLayOutMDFe layout, double versaoServico);
+    std::string GerarNomeArqSchemaModal(const std::string& xml, double versaoServico);
+    std::string GerarNomeArqSchemaEvento(mdfe::TSchemaMDFe schema, double versaoServico);
+    mdfe::TSchemaMDFe IdentificaSchema(const std::string& xml) const;
+    mdfe::TSchemaMDFe IdentificaSchemaModal(const std::string& xml) const;
+    mdfe::TSchemaMDFe IdentificaSchemaEvento(const std::string&) const { return mdfe::TSchemaMDFe::schErro; }
+
+    static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }
+    static bool cStatProcessado(int cStat) {
+        return cStat == 100 || cStat == 110 || cStat == 150 || cStat == 301 || cStat == 302;
+    }
+    static bool cStatCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
+
+    std::string GetURLConsulta(int cUF, mdfe::TpcnTipoAmbiente ambiente, double versao);
+    std::string GetURLQRCode(int cUF, mdfe::TpcnTipoAmbiente ambiente, double versao,
+                             const std::string& chaveMDFe, mdfe::TpcnTipoEmissao tipoEmissao);
+
+    void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                     const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
+                     const std::vector<std::string>& anexos = {}, const std::string* conteudoAnexo = nullptr,
+                     const std::string& nomeArq = {}, const std::vector<std::string>& sReplyTo = {}) override;
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+
+    bool DistribuicaoDFePorChaveMDFe(const std::string& cnpjCpf, const std::string& chave);
+    std::string GerarChaveContingencia() const { return {}; }
+
+    // Runs an operation under a status: set on entry, back to idle on the way out (also on error).
+    template <class F>
+    auto ComStatus(mdfe::TStatusMotorMDFe status, F&& operacao) {
+        struct Idle {
+            TMotorMDFe& m;
+            ~Idle() {
+                try {
+                    m.SetStatus(mdfe::TStatusMotorMDFe::stMDFeIdle);
+                } catch (...) {
+                    // A failing status handler must not replace the operation's own outcome.
+                }
+            }
+        } idle{*this};
+        SetStatus(status);
+        return operacao();
+    }
+
+private:
+    mdfe::TStatusMotorMDFe status_ = mdfe::TStatusMotorMDFe::stMDFeIdle;
+    TDAMDFeClass* damdfe_ = nullptr;
+};
+
+} // namespace varmet::engine

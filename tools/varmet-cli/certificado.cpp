@@ -1,0 +1,80 @@
+// varmet-cli certificado importar|listar: the user's certificate store.
+
+#include "Comando.h"
+#include "SenhaCli.h"
+
+#include "engine/EMotorDFeException.h"
+#include "engine/ssl/RepositorioCertificados.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+using namespace varmet::engine;
+
+int importar(varmet::cli::Contexto& ctx) {
+    std::string arquivo;
+    std::string arquivoSenha;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        if (ctx.args[i] == "--senha-arquivo" && i + 1 < ctx.args.size()) {
+            arquivoSenha = ctx.args[++i];
+        } else if (arquivo.empty() && !ctx.args[i].starts_with("--")) {
+            arquivo = ctx.args[i];
+        } else {
+            arquivo.clear();
+            break;
+        }
+    }
+    if (arquivo.empty()) {
+        ctx.err << "uso: varmet-cli certificado importar ARQUIVO.pfx [--senha-arquivo ARQUIVO]\n"
+                   "     (sem --senha-arquivo a senha é lida da entrada padrão)\n";
+        return 2;
+    }
+    std::ifstream in(arquivo, std::ios::binary);
+    if (!in) {
+        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+        return 2;
+    }
+    std::ostringstream pfx;
+    pfx << in.rdbuf();
+    const varmet::cli::Senha senha(ctx, arquivoSenha);
+    const RepositorioCertificados repo;
+    const auto dados = repo.Importar(pfx.str(), senha.valor());
+    ctx.out << "Certificado importado em " << repo.Pasta().string() << '\n'
+            << "Série: " << dados.NumeroSerie << '\n'
+            << "Titular: " << dados.RazaoSocial() << '\n'
+            << "CNPJ: " << dados.CNPJ << '\n'
+            << "Validade: " << dados.DataVenc.format("dd/mm/yyyy") << '\n';
+    return 0;
+}
+
+int listar(varmet::cli::Contexto& ctx) {
+    if (!ctx.args.empty()) {
+        ctx.err << "uso: varmet-cli certificado listar\n";
+        return 2;
+    }
+    const RepositorioCertificados repo;
+    const auto lista = repo.Listar();
+    if (lista.empty()) {
+        ctx.out << "Nenhum certificado em " << repo.Pasta().string() << '\n';
+        return 0;
+    }
+    ctx.out << "Série\tTitular\tCNPJ\tEmissor\tValidade\n";
+    for (const auto& d : lista) {
+        ctx.out << d.NumeroSerie << '\t' << d.RazaoSocial() << '\t' << d.CNPJ << '\t' << d.Certificadora() << '\t'
+                << d.DataVenc.format("dd/mm/yyyy") << '\n';
+    }
+    return 0;
+}
+
+const bool registrado1 = varmet::cli::RegistrarComando(
+    {{"certificado", "importar"},
+     "certificado importar ARQUIVO.pfx [--senha-arquivo F]   guarda o certificado no repositório do usuário",
+     importar});
+const bool registrado2 = varmet::cli::RegistrarComando(
+    {{"certificado", "listar"}, "certificado listar   série, titular, CNPJ, emissor e validade dos certificados",
+     listar});
+
+} // namespace
