@@ -704,10 +704,6 @@ void DataSet::assign(Field& f, const Value& v) {
     if (f.onChange) f.onChange(f);
 }
 
-void DataSet::requestFocus(Field& f) {
-    notify([&](DataSetObserver& o) { o.focusRequested(*this, f); });
-}
-
 void DataSet::checkBrowseMode() {
     if (!editing()) return;
     if (modified_) {

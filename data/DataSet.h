@@ -233,7 +233,6 @@ private:
     Value currentValue(const Field& f) const;
     Value lookupValue(const Field& f) const;
     void assign(Field& f, const Value& v);
-    void requestFocus(Field& f);
     const Row* displayRow() const;
     Row* currentRow();
 

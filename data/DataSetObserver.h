@@ -28,9 +28,6 @@ public:
     virtual void fieldChanged(DataSet&, Field&) {}
     // The current row moved.
     virtual void currentRowChanged(DataSet&) {}
-    // A rule asks the control that edits this field to take the input focus (required-field
-    // check); a control bound to it may do so.
-    virtual void focusRequested(DataSet&, Field&) {}
     // Inactive / Browse / Edit / Insert changed.
     virtual void stateChanged(DataSet&) {}
     virtual void dataSetDestroyed(DataSet&) {}

@@ -242,8 +242,6 @@ bool Field::asBoolean() const {
 
 void Field::setValue(const Value& v) { dataSet_->assign(*this, v); }
 
-void Field::focusControl() { dataSet_->requestFocus(*this); }
-
 std::string Field::defaultText() const {
     const Value v = value();
     if (IsNull(v)) return {};

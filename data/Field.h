@@ -120,9 +120,6 @@ public:
     std::string defaultText() const;
     void setTextDefault(const std::string& text);
 
-    // Asks the control bound to this field, if any, to take the input focus.
-    void focusControl();
-
     // Handlers (the data-rule hooks): display text, typed text, and a change notice after every
     // assignment of this field.
     std::function<std::string(const Field&)> onGetText;

@@ -47,13 +47,40 @@ TEST(VarmetDb, CommandsAndTheirExitStatus) {
         {"criar", 0, "Banco de dados criado"},
         {"criar", 1, "já existe; nada foi alterado"},
         {"atualizar", 0, "já está na versão"},
-        {"versao", 0, "Versão do esquema do banco: 1"},
     };
     for (const auto& p : passos) {
         r = run(p.args);
         EXPECT_EQ(r.status, p.status) << p.args << ": " << r.texto;
         EXPECT_NE(r.texto.find(p.texto), std::string::npos) << p.args << ": " << r.texto;
     }
+    const std::string v = std::to_string(data::VersaoEsquemaAtual());
+    r = run("versao");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.texto.find("banco: " + v + "; deste programa: " + v), std::string::npos) << r.texto;
+}
+
+TEST(VarmetDb, AtualizarAppliesTheMissingStepsOnce) {
+    if (data::VersaoEsquemaAtual() < 2) GTEST_SKIP() << "only one schema step so far";
+    TempProgramFolder home;
+    data::ConnectionParams p;
+    p.userName = "SYSDBA";
+    p.database = (home.path() / "MDFE.FDB").string();
+    data::CriarBanco(p, VARMET_TEST_IBGE_DIR, 1);
+    {
+        data::Connection c;
+        c.open(p);
+        EXPECT_EQ(data::VersaoDoBanco(c), 1);
+        c.execute("INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL) VALUES (1, 'Mantida')");
+        c.Commit();
+    }
+    std::vector<int> esperadas;
+    for (int v = 2; v <= data::VersaoEsquemaAtual(); ++v) esperadas.push_back(v);
+    EXPECT_EQ(data::AtualizarBanco(p), esperadas);
+    EXPECT_TRUE(data::AtualizarBanco(p).empty());
+    data::Connection c;
+    c.open(p);
+    EXPECT_EQ(data::VersaoDoBanco(c), data::VersaoEsquemaAtual());
+    EXPECT_EQ(c.execute("UPDATE EMPRESA SET RAZAOSOCIAL = 'Mantida' WHERE ID_EMPRESA = 1"), 1u);
 }
 
 TEST(VarmetDb, AFailureHalfWayLeavesNoDatabaseFile) {
