@@ -14,19 +14,24 @@ namespace {
 
 using namespace varmet::engine;
 
-// Line breaks of the engine's messages (CR LF) as the terminal shows them.
-std::string Linhas(std::string texto) {
+// The engine's messages (lines ended by CR LF) as the terminal shows them, without empty lines.
+std::string Linhas(const std::string& texto) {
     std::string s;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (texto[i] != '\r') {
-            s += texto[i];
-        } else if (i + 1 >= texto.size() || texto[i + 1] != '\n') {
-            s += '\n';
+    std::string linha;
+    auto fechar = [&] {
+        if (!linha.empty()) {
+            s += (s.empty() ? "" : "\n") + linha;
+        }
+        linha.clear();
+    };
+    for (const char c : texto) {
+        if (c == '\r' || c == '\n') {
+            fechar();
+        } else {
+            linha += c;
         }
     }
-    while (!s.empty() && s.back() == '\n') {
-        s.pop_back();
-    }
+    fechar();
     return s;
 }
 
