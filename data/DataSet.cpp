@@ -72,6 +72,10 @@ template <class F> void DataSet::notify(F&& f) {
     for (auto* o : std::vector<DataSetObserver*>(observers_)) f(*o);
 }
 
+void DataSet::focusField(Field& field) {
+    notify([&](DataSetObserver& o) { o.focusRequested(*this, field); });
+}
+
 void DataSet::addObserver(DataSetObserver& observer) {
     if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) {
         observers_.push_back(&observer);
@@ -270,12 +274,21 @@ void DataSet::readScope(const std::vector<Value>& scope, bool haveScope) {
     }
     try {
         statement_->run(args, [&](std::vector<Value>&& row) { rows_.push_back(std::move(row)); });
+        for (const auto& f : fields_) {
+            if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
+            const auto c = static_cast<std::size_t>(f->column_);
+            for (auto& row : rows_) row[c] = f->onLoad(*f, row[c]);
+        }
     } catch (const DatabaseError& e) {
         rows_.clear();
         cacheValid_ = false;
         throw DatabaseError(e.kind(), e.code(),
                             "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
                             e.serverMessage());
+    } catch (...) {
+        rows_.clear();
+        cacheValid_ = false;
+        throw;
     }
     alive_.assign(rows_.size(), true);
     lastScope_ = scope;
@@ -935,7 +948,7 @@ void DataSet::writeInsert(Row& row) {
         }
         cols += QuotedIdentifier(f->originColumn_);
         marks += "?";
-        args.push_back(v);
+        args.push_back(f->onStore ? f->onStore(*f, v) : v);
     }
     const std::string sql =
         cols.empty() ? "INSERT INTO " + QuotedIdentifier(updateTable_) + " DEFAULT VALUES"
@@ -970,7 +983,7 @@ void DataSet::writeUpdate(const Row& row, const Row& before) {
         if (row[c] == before[c]) continue;
         if (!sets.empty()) sets += ", ";
         sets += QuotedIdentifier(f->originColumn_) + " = ?";
-        args.push_back(row[c]);
+        args.push_back(f->onStore ? f->onStore(*f, row[c]) : row[c]);
     }
     if (sets.empty()) return;
     std::vector<std::string> keyNames;

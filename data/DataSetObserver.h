@@ -31,6 +31,8 @@ public:
     // Inactive / Browse / Edit / Insert changed.
     virtual void stateChanged(DataSet&) {}
     virtual void dataSetDestroyed(DataSet&) {}
+    // A rule asks for the input focus on the control that edits the field (DataSet::focusField).
+    virtual void focusRequested(DataSet&, Field&) {}
 };
 
 } // namespace varmet::data

@@ -126,6 +126,13 @@ public:
     std::function<void(Field&, const std::string&)> onSetText;
     std::function<void(Field&)> onChange;
 
+    // Stored form of the value, for columns kept protected at rest: onLoad turns what the
+    // database holds into the value the program works with (after every read of rows); onStore
+    // turns that value back into what is written (every INSERT and UPDATE). Unset: stored as is.
+    // An exception thrown by either aborts the read or the write.
+    std::function<Value(const Field&, const Value&)> onLoad;
+    std::function<Value(const Field&, const Value&)> onStore;
+
 private:
     friend class DataSet;
     DataSet* dataSet_;

@@ -202,6 +202,17 @@ std::vector<std::string> versao1() {
     return s;
 }
 
+// The secret columns hold their protected form (ProtecaoSegredos.h), longer than the clear
+// value: room for the widest clear value in UTF-8 plus nonce, tag, Base64 and prefix.
+std::vector<std::string> versao2() {
+    return {
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN CERTIFICADO_SENHA TYPE VARCHAR(400)",
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN WS_PROXY_SENHA TYPE VARCHAR(400)",
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN EMAIL_SENHA TYPE VARCHAR(400)",
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN NFSE_WEB_PWD TYPE VARCHAR(1400)",
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -340,6 +351,7 @@ bool arquivoNaoExiste(const DatabaseError& e) {
 const std::vector<Migracao>& MigracoesEsquema() {
     static const std::vector<Migracao> migracoes = {
         {1, "Esquema inicial: cadastros, manifestos e eventos", versao1()},
+        {2, "Senhas guardadas na forma protegida: colunas mais largas", versao2()},
     };
     return migracoes;
 }
@@ -354,7 +366,8 @@ int VersaoDoBanco(Connection& cnx) {
     return q.field("VERSAO").asInteger();
 }
 
-ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir) {
+ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir,
+                            int ateVersao) {
     const Sementes sementes = lerSementes(ibgeDir);
     const std::string jaExiste =
         "O banco de dados \"" + params.describe() + "\" já existe; nada foi alterado.";
@@ -382,7 +395,9 @@ ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesyste
     cnx.create(params);
     ResultadoCriacao r;
     try {
-        for (const auto& m : MigracoesEsquema()) aplicar(cnx, m);
+        for (const auto& m : MigracoesEsquema()) {
+            if (ateVersao <= 0 || m.versao <= ateVersao) aplicar(cnx, m);
+        }
         Command uf(cnx, "INSERT INTO CIDADES_UF (ID_CIDADES_UF, CODIBGE, DESCRICAO) "
                         "VALUES (:UF, :CODIGO, :NOME)");
         for (const auto& [sigla, codigo, nome] : sementes.estados) {

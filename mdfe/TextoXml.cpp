@@ -147,93 +147,168 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 }
 
 // Replaces, again and again, the first "&#x" reference by the characters of its hexadecimal
-// digit pairs (or by the digits themselves when a pair is not hexadecimal). Works on code points
-// in place: a replacement is never longer than its reference, so it is written at the end of the
-// reference and the scan resumes two characters before the reference, where a new "&#x" may
-// have been formed.
-std::string decodeHexReferences(std::string_view text) {
-    std::u32string w;
-    w.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        w.push_back(decodeUtf8(text, i));
-    }
-    // Next ";" at or after each position of the original text (valid where nothing was rewritten).
-    std::vector<std::size_t> nextSemi(w.size() + 1, std::u32string::npos);
-    for (std::size_t k = w.size(); k-- > 0;) {
-        nextSemi[k] = w[k] == U';' ? k : nextSemi[k + 1];
-    }
-    std::size_t touchedEnd = 0;             // positions >= this still hold the original text
-    std::size_t freeBegin = 0, freeEnd = 0; // a rewritten range known to hold no ";"
-    auto findSemi = [&](std::size_t from) {
-        std::size_t j = from;
-        while (j < touchedEnd) {
-            if (j >= freeBegin && j < freeEnd) {
-                j = freeEnd;
-                continue;
-            }
-            if (w[j] == U';') {
-                return j;
-            }
-            ++j;
+// digit pairs (or by the digits themselves when a pair is not hexadecimal), as a loop of
+// "replace the first reference" would, in about linear time. The text is held as code points in
+// slots; consumed characters are marked deleted instead of being moved. A replacement is never
+// longer than its reference, so it goes into the reference's own slots, and the (at most two)
+// characters before the reference are moved back in front of it, because they may form a new
+// "&#x" with what the replacement brings.
+class HexDecoder {
+public:
+    explicit HexDecoder(std::string_view text) {
+        w_.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            w_.push_back(decodeUtf8(text, i));
         }
-        return j < w.size() ? nextSemi[j] : std::u32string::npos;
-    };
+        deleted_.assign(w_.size(), false);
+        nextSemi_.assign(w_.size() + 1, kNone);
+        for (std::size_t k = w_.size(); k-- > 0;) {
+            nextSemi_[k] = w_[k] == U';' ? k : nextSemi_[k + 1];
+        }
+    }
 
-    std::u32string out;
-    out.reserve(w.size());
-    std::u32string repl;
-    std::size_t i = 0;
-    static constexpr char32_t kRef[] = {U'&', U'#', U'x'};
-    for (;;) {
-        const std::size_t p = w.find(std::u32string_view(kRef, 3), i);
-        if (p == std::u32string::npos) {
-            out.append(w, i, std::u32string::npos);
-            break;
+    std::string run() {
+        std::u32string out;
+        out.reserve(w_.size());
+        std::size_t i = 0;
+        // Live slots of the last two characters scanned (candidates for "&" and "#").
+        for (;;) {
+            std::size_t a = kNone, b = kNone, c = kNone;
+            std::size_t j = i;
+            std::size_t appendedFrom = out.size();
+            for (; j < w_.size(); ++j) {
+                if (deleted_[j]) {
+                    continue;
+                }
+                out.push_back(w_[j]);
+                a = b;
+                b = c;
+                c = j;
+                if (a != kNone && w_[a] == U'&' && w_[b] == U'#' && w_[c] == U'x' &&
+                    out.size() - appendedFrom >= 3) {
+                    break;
+                }
+            }
+            if (j >= w_.size()) {
+                break;
+            }
+            out.resize(out.size() - 3);
+            replace(a, b, c, out);
+            i = resumeAt_;
         }
-        out.append(w, i, p - i);
-        const std::size_t semi = p + 3 <= w.size() ? findSemi(p + 3) : std::u32string::npos;
-        const std::size_t hexEnd = semi == std::u32string::npos ? w.size() : semi;
-        const std::size_t end = semi == std::u32string::npos ? w.size() : semi + 1;
-        const std::u32string_view hex(w.data() + p + 3, hexEnd - (p + 3));
-        repl.clear();
+        std::string result;
+        result.reserve(out.size());
+        for (const char32_t cp : out) {
+            appendUtf8(cp, result);
+        }
+        return result;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // First live ";" at or after slot j.
+    std::size_t semiFrom(std::size_t j) {
+        if (j >= w_.size()) {
+            return kNone;
+        }
+        std::size_t s = nextSemi_[j];
+        while (s != kNone && deleted_[s]) {
+            s = nextSemi_[s + 1];
+        }
+        // Path compression: every entry on the way now points at the answer.
+        for (std::size_t k = j; nextSemi_[k] != s;) {
+            const std::size_t seguinte = nextSemi_[k] + 1;
+            nextSemi_[k] = s;
+            k = seguinte;
+        }
+        return s;
+    }
+
+    void write(std::size_t slot, char32_t cp) {
+        w_[slot] = cp;
+        deleted_[slot] = false;
+    }
+
+    // Refreshes the ";" index of slots [from, to) after they were written.
+    void reindex(std::size_t from, std::size_t to) {
+        for (std::size_t k = to; k-- > from;) {
+            nextSemi_[k] = (!deleted_[k] && w_[k] == U';') ? k : nextSemi_[k + 1];
+        }
+    }
+
+    void replace(std::size_t a, std::size_t b, std::size_t c, std::u32string& out) {
+        const std::size_t semi = semiFrom(c + 1);
+        const std::size_t end = semi == kNone ? w_.size() : semi + 1;
+        const std::size_t back = std::min<std::size_t>(2, out.size());
+
+        // Parse the digit pairs of the live characters between "x" and ";" (an odd last
+        // character is dropped unread).
+        const std::size_t hexEnd = semi == kNone ? w_.size() : semi;
+        repl_.clear();
         bool valid = true;
-        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
-            const int hi = hexValue(hex[k]);
-            const int lo = hexValue(hex[k + 1]);
+        for (std::size_t k = nextLive(c + 1, hexEnd); k != kNone;) {
+            const std::size_t k2 = nextLive(k + 1, hexEnd);
+            if (k2 == kNone) {
+                break;
+            }
+            const int hi = hexValue(w_[k]);
+            const int lo = hexValue(w_[k2]);
             if (hi < 0 || lo < 0) {
                 valid = false;
                 break;
             }
-            repl.push_back(cp1252ToUnicode(static_cast<unsigned>(hi * 16 + lo)));
+            repl_.push_back(cp1252ToUnicode(static_cast<unsigned>(hi * 16 + lo)));
+            k = nextLive(k2 + 1, hexEnd);
         }
+
         if (!valid) {
-            repl.assign(hex);
+            // The digits stay where they are; "&#x" and ";" go.
+            deleted_[a] = deleted_[b] = deleted_[c] = true;
+            if (semi != kNone) {
+                deleted_[semi] = true;
+            }
+            const std::size_t slots[3] = {a, b, c};
+            for (std::size_t k = 0; k < back; ++k) {
+                write(slots[3 - back + k], out[out.size() - back + k]);
+            }
+            out.resize(out.size() - back);
+            resumeAt_ = back > 0 ? slots[3 - back] : c + 1;
+            return;
         }
-        const std::size_t back = std::min<std::size_t>(2, out.size());
-        const std::size_t replBegin = end - repl.size();
+        const std::size_t replBegin = end - repl_.size();
         const std::size_t writeBegin = replBegin - back;
-        if (freeBegin < end && freeEnd > writeBegin) {
-            freeBegin = freeEnd = 0;
+        for (std::size_t k = a; k < writeBegin; ++k) {
+            deleted_[k] = true;
         }
-        std::copy_backward(repl.begin(), repl.end(), w.begin() + static_cast<std::ptrdiff_t>(end));
-        std::copy(out.end() - static_cast<std::ptrdiff_t>(back), out.end(),
-                  w.begin() + static_cast<std::ptrdiff_t>(writeBegin));
+        for (std::size_t k = 0; k < back; ++k) {
+            write(writeBegin + k, out[out.size() - back + k]);
+        }
+        for (std::size_t k = 0; k < repl_.size(); ++k) {
+            write(replBegin + k, repl_[k]);
+        }
         out.resize(out.size() - back);
-        if (!valid) {
-            // The digits copied back hold no ";" (the reference ended at the first one).
-            freeBegin = replBegin;
-            freeEnd = end;
+        reindex(writeBegin, end);
+        resumeAt_ = writeBegin;
+    }
+
+    std::size_t nextLive(std::size_t from, std::size_t to) const {
+        for (std::size_t k = from; k < to; ++k) {
+            if (!deleted_[k]) {
+                return k;
+            }
         }
-        touchedEnd = std::max(touchedEnd, end);
-        i = writeBegin;
+        return kNone;
     }
-    std::string result;
-    result.reserve(out.size());
-    for (const char32_t cp : out) {
-        appendUtf8(cp, result);
-    }
-    return result;
-}
+
+    std::u32string w_;
+    std::vector<bool> deleted_;
+    std::vector<std::size_t> nextSemi_;
+    std::u32string repl_;
+    std::size_t resumeAt_ = 0;
+};
+
+std::string decodeHexReferences(std::string_view text) { return HexDecoder(text).run(); }
 
 } // namespace
 

@@ -281,8 +281,11 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
 
 TSSLDgst DigestDaAssinatura(const std::string& xml) {
     static const std::regex re(R"re(<(?:\w+:)?SignatureMethod\s+Algorithm\s*=\s*["']([^"']*)["'])re");
+    // Only the signature's own region is searched (std::regex is slow over a whole manifest).
+    const auto pos = xml.rfind("SignatureMethod");
+    const std::string trecho = pos == std::string::npos ? std::string() : xml.substr(pos > 16 ? pos - 16 : 0, 300);
     std::smatch m;
-    if (!std::regex_search(xml, m, re)) {
+    if (!std::regex_search(trecho, m, re)) {
         throw EMotorDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
     }
     const std::string uri = m[1].str();

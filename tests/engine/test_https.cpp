@@ -124,6 +124,16 @@ TEST(RequisicaoHttps, ProxyComCredenciais) {
     r.ProxyPass = "errada";
     EXPECT_THROW(r.Execute(), ErroRequisicao);
     EXPECT_EQ(proxy.tuneis(), 1);
+
+    // No proxy configured: the user's own setting (https_proxy) is followed.
+    RequisicaoHttps semProxy;
+    ComCertificado(semProxy);
+    Post(semProxy, servidor.url("/ok"));
+    ::setenv("https_proxy", ("http://usuario:s3nha@127.0.0.1:" + std::to_string(proxy.porta())).c_str(), 1);
+    semProxy.Execute();
+    ::unsetenv("https_proxy");
+    EXPECT_EQ(semProxy.HttpResultCode, 200);
+    EXPECT_EQ(proxy.tuneis(), 2);
 }
 
 TEST(RequisicaoHttps, TempoEsgotadoEAbortar) {

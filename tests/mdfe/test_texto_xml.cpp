@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -85,4 +88,52 @@ TEST(TextoXml, NumberAndPaddingRoutines) {
     EXPECT_EQ(TextToDecimal(""), Decimal());
     EXPECT_DOUBLE_EQ(TextToFloat("2,5"), 2.5);
     EXPECT_DOUBLE_EQ(TextToFloat("x", -1), -1);
+}
+
+namespace {
+
+// The decode of hexadecimal references written as the plain loop it stands for: replace the
+// first "&#x…;" (or "&#x…" to the end) and start again, until none is left.
+std::string decodeLoop(std::string s) {
+    for (auto p = s.find("&#x"); p != std::string::npos; p = s.find("&#x")) {
+        const auto semi = s.find(';', p + 3);
+        const auto hexEnd = semi == std::string::npos ? s.size() : semi;
+        const auto end = semi == std::string::npos ? s.size() : semi + 1;
+        const std::string hex = s.substr(p + 3, hexEnd - p - 3);
+        std::string repl;
+        bool valid = true;
+        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
+            if (!std::isxdigit(static_cast<unsigned char>(hex[k])) ||
+                !std::isxdigit(static_cast<unsigned char>(hex[k + 1]))) {
+                valid = false;
+                break;
+            }
+            repl += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+        }
+        s.replace(p, end - p, valid ? repl : hex);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(TextoXml, HexReferenceDecodeMatchesTheReplaceLoop) {
+    // Printable ASCII only, so the byte-wise loop and the decoder agree on characters.
+    const std::string alfabeto = "&#x;2634678aAZ b";
+    std::mt19937 rng(12345);
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        const int len = 1 + static_cast<int>(rng() % 24);
+        for (int k = 0; k < len; ++k) {
+            s += alfabeto[rng() % alfabeto.size()];
+        }
+        const std::string esperado(TrimBlanks(decodeLoop(s)));
+        bool ascii = true;
+        for (const char ch : esperado) {
+            ascii = ascii && static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7F;
+        }
+        if (ascii) {
+            ASSERT_EQ(DecodeXmlText(s), esperado) << s;
+        }
+    }
 }
