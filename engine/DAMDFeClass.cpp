@@ -1,8 +1,15 @@
 #include "engine/DAMDFeClass.h"
 
 #include "config/ProgramFolder.h"
+#include "engine/MotorMDFe.h"
 
 namespace varmet::engine {
+
+TDAMDFeClass::~TDAMDFeClass() {
+    if (motor_ != nullptr && motor_->DAMDFE() == this) {
+        motor_->SetDAMDFE(nullptr);
+    }
+}
 
 std::string TDAMDFeClass::PathPDF() const {
     const auto ini = pathPDF_.find_first_not_of(" \t\r\n");

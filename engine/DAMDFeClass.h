@@ -17,7 +17,8 @@ class TMotorMDFe;
 // operation's name.
 class TDAMDFeClass {
 public:
-    virtual ~TDAMDFeClass() = default;
+    // A component destroyed while attached leaves the engine without one.
+    virtual ~TDAMDFeClass();
     TMotorMDFe* MotorMDFe() const { return motor_; }
     void SetMotorMDFe(TMotorMDFe* motor) { motor_ = motor; }
 

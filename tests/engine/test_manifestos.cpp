@@ -338,6 +338,9 @@ TEST(TManifestos, NomesDeArquivo) {
 }
 
 TEST(TManifestos, ImpressaoDelegaAoComponenteDAMDFE) {
+    // The components outlive the engine, which clears their back-reference when it goes.
+    TDAMDFeClass base;
+    DamdfeTeste damdfe;
     MotorTeste motor;
     auto& m = motor.Manifestos().Add();
     const std::pair<const char*, std::function<void()>> operacoes[] = {
@@ -346,28 +349,31 @@ TEST(TManifestos, ImpressaoDelegaAoComponenteDAMDFE) {
         {"ImprimirDAMDFe", [&] { motor.Manifestos().Imprimir(); }},
         {"ImprimirDAMDFePDF", [&] { motor.Manifestos().ImprimirPDF(); }},
     };
-    TDAMDFeClass base;
     for (const auto& [nome, operacao] : operacoes) {
         motor.SetDAMDFE(nullptr);
         EXPECT_EQ(Erro(operacao), "Componente DAMDFE não associado.");
         motor.SetDAMDFE(&base);
         EXPECT_EQ(Erro(operacao), nome);
     }
-    DamdfeTeste damdfe;
     motor.SetDAMDFE(&damdfe);
     m.Imprimir();
     motor.Manifestos().Imprimir();
     EXPECT_EQ(damdfe.impressos, (std::vector<const TMDFe*>{&m.MDFe(), nullptr}));
+    {
+        DamdfeTeste passageiro;
+        motor.SetDAMDFE(&passageiro);
+    }
+    EXPECT_EQ(motor.DAMDFE(), nullptr);
 }
 
 TEST(TManifestos, EnviarEmailComXmlEPdf) {
-    Ambiente a;
     varmet::testing::ServidorSmtpTeste servidor({});
     TMotorMailSMTP mail;
     mail.Host = "127.0.0.1";
     mail.Port = std::to_string(servidor.porta());
     mail.From = "emitente@empresa.com.br";
     DamdfeTeste damdfe;
+    Ambiente a;
     damdfe.SetPathPDF((a.programa.path() / "PDF").string());
 
     auto& m = a.manifestos().Add();
