@@ -62,8 +62,17 @@ function(varmet_add_layer_tests layer)
         target_link_libraries(${_target} PRIVATE GTest::gtest_main)
         set(_env "")
     endif()
+    if(VARMET_SANITIZE)
+        # Process-lifetime allocations of system libraries (Firebird client) are not our leaks.
+        list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    endif()
+    # An empty ENVIRONMENT value would swallow the next property name (LABELS).
+    set(_props LABELS ${layer})
+    if(_env)
+        list(PREPEND _props ENVIRONMENT "${_env}")
+    endif()
     gtest_discover_tests(${_target}
         DISCOVERY_TIMEOUT 60
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${_env}" LABELS ${layer})
+        PROPERTIES ${_props})
 endfunction()

@@ -76,6 +76,23 @@
 //   valueAt()/textAt() read any visible row without moving the current one, so handlers and
 //   lookups see that row.
 //
+// Example (a data module's manifest and one child):
+//   DataSet tabMDFE(cnx, "tabMDFE"), tabLACRE(cnx, "tabMDFE_LACRE");
+//   tabMDFE.setSql("SELECT * FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = :ID_MDFE "
+//                  "AND ID_SERIE = :ID_SERIE");
+//   tabLACRE.setSql("SELECT * FROM MDFE_LACRE WHERE ID_EMPRESA = :ID_EMPRESA AND "
+//                   "ID_MDFE = :ID_MDFE AND ID_SERIE = :ID_SERIE ORDER BY LACRE");
+//   tabLACRE.setMaster(&tabMDFE, {{"ID_EMPRESA", ""}, {"ID_MDFE", ""}, {"ID_SERIE", ""}});
+//   tabMDFE.events.afterOpen = [&](DataSet&) { tabLACRE.open(); };
+//   tabMDFE.events.afterClose = [&](DataSet&) { tabLACRE.close(); };
+//   tabLACRE.events.beforePost = [](DataSet& d) { ValidarCamposObrigatorios(d); };
+//   tabLACRE.events.onUpdateError = [&](DataSet&, const DatabaseError& e) { TratarErro(e); };
+//   tabMDFE.prepare();                       // fields exist: labels, handlers
+//   tabMDFE.field("VEICULO_PLACA").setDisplayLabel("Placa");
+//   tabMDFE.setParam("ID_MDFE", 12); ...; tabMDFE.open();
+//   tabLACRE.append(); tabLACRE.field("LACRE").setText("123"); tabLACRE.post();
+//   cnx.CommitRetaining();
+//
 // Values from several datasets written in one unit of work (a manifest and its children) stay
 // pending in the one transaction until the screen commits or rolls back. After a rollback the
 // rows held in memory may no longer match the database: reopen the datasets that wrote.

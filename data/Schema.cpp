@@ -366,7 +366,8 @@ int VersaoDoBanco(Connection& cnx) {
     return q.field("VERSAO").asInteger();
 }
 
-ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir) {
+ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir,
+                            int ateVersao) {
     const Sementes sementes = lerSementes(ibgeDir);
     const std::string jaExiste =
         "O banco de dados \"" + params.describe() + "\" já existe; nada foi alterado.";
@@ -394,7 +395,9 @@ ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesyste
     cnx.create(params);
     ResultadoCriacao r;
     try {
-        for (const auto& m : MigracoesEsquema()) aplicar(cnx, m);
+        for (const auto& m : MigracoesEsquema()) {
+            if (ateVersao <= 0 || m.versao <= ateVersao) aplicar(cnx, m);
+        }
         Command uf(cnx, "INSERT INTO CIDADES_UF (ID_CIDADES_UF, CODIBGE, DESCRICAO) "
                         "VALUES (:UF, :CODIGO, :NOME)");
         for (const auto& [sigla, codigo, nome] : sementes.estados) {

@@ -37,7 +37,9 @@ struct ResultadoCriacao {
 // read from `ibgeDir` (estados.csv, municipios.csv). On any failure nothing is left behind: a
 // database that was created is dropped. Throws DatabaseError (or std::runtime_error for the
 // seed files) with a Portuguese message.
-ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir);
+// `ateVersao` > 0 stops at that version (tests of the upgrade path); 0 applies every step.
+ResultadoCriacao CriarBanco(const ConnectionParams& params, const std::filesystem::path& ibgeDir,
+                            int ateVersao = 0);
 
 // Brings an existing database to the newest version; returns the versions applied (empty when it
 // was current). Each step is one transaction: a failed step changes nothing.

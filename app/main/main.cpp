@@ -1,11 +1,12 @@
-#include <QApplication>
-#include <QMessageBox>
+#include "app/Aplicacao.h"
+#include "app/Programa.h"
+#include "ui/DialogosQt.h"
 
-// Desktop program entry point. The start-up sequence (configuration, current company, data
-// modules, main window) is assembled here as its parts land.
+// Desktop program entry point: the process-wide objects first, then the application object,
+// then the data modules and the main window, whose event loop runs until it closes.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Varmet");
-    QMessageBox::information(nullptr, "Varmet", "Varmet");
-    return 0;
+    varmet::app::Programa programa;
+    varmet::app::Aplicacao aplicacao(argc, argv);
+    varmet::ui::DialogosQt dialogos;
+    return programa.Executar(dialogos);
 }

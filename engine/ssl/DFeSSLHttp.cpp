@@ -79,7 +79,9 @@ void TDFeHttpCurl::ConfigConnection() {
     OPENSSL_cleanse(r.ProxyPass.data(), r.ProxyPass.size());
     r.ProxyPass = ssl_.ProxyPass();
     r.SSLType = ssl_.SSLType;
-    r.TimeOut = ssl_.TimeOut;
+    // A send bounded by a worker thread is ended by that bound; the transfer's own time-out is
+    // kept a little longer so the two never race and the caller always sees the bound's message.
+    r.TimeOut = ssl_.TimeOutPorThread ? ssl_.TimeOut + 2000 : ssl_.TimeOut;
     r.ArquivoCA = ssl_.ArquivoCA;
     OPENSSL_cleanse(r.ChaveDer.data(), r.ChaveDer.size());
     r.ChaveDer.clear();

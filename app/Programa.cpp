@@ -1,0 +1,40 @@
+#include "app/Programa.h"
+
+#include "config/Dialogos.h"
+#include "data/DtmDefault.h"
+
+#include <QApplication>
+
+namespace varmet::app {
+
+Programa::Programa() = default;
+
+Programa::~Programa() { Encerrar(); }
+
+bool Programa::Iniciar(config::Dialogos& dialogos) {
+    try {
+        dtmDefault_ = std::make_unique<data::TdtmDefault>(config_, dialogos, emitente_);
+    } catch (const std::exception& e) {
+        dialogos.mensagem(e.what(), "Erro", config::Icone::Erro);
+        return false;
+    }
+    dtmMDFE_ = std::make_unique<TdtmMDFEProvisorio>(*dtmDefault_);
+    frmPrincipal_ = std::make_unique<TfrmPrincipal>(config_, dialogos, emitente_, *dtmDefault_);
+    return true;
+}
+
+int Programa::Executar(config::Dialogos& dialogos) {
+    if (!Iniciar(dialogos)) return 1;
+    frmPrincipal_->show();
+    const int status = QApplication::exec();
+    Encerrar();
+    return status;
+}
+
+void Programa::Encerrar() {
+    frmPrincipal_.reset();
+    dtmMDFE_.reset();
+    dtmDefault_.reset();
+}
+
+} // namespace varmet::app

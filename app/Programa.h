@@ -1,0 +1,64 @@
+#pragma once
+
+// The program's start-up sequence, in its fixed order: the process-wide objects (configuration
+// file, current company cleared, manifest number generator), then — with the application object
+// titled "Varmet" — the master data module opening the database, the manifest data module, the
+// main window and the event loop. Closing the main window closes the connection.
+
+#include "app/FrmPrincipal.h"
+#include "config/ConfigINI.h"
+#include "data/EmitenteClass.h"
+
+#include <memory>
+
+namespace varmet::config {
+class Dialogos;
+}
+namespace varmet::data {
+class TdtmDefault;
+}
+
+namespace varmet::app {
+
+// Stand-ins for the manifest number generator and the manifest data module until those land:
+// they hold the place (and the order) of their steps.
+struct TMDFEclassProvisorio {};
+struct TdtmMDFEProvisorio {
+    explicit TdtmMDFEProvisorio(data::TdtmDefault& dtmDefault) : dtmDefault(dtmDefault) {}
+    data::TdtmDefault& dtmDefault;
+};
+
+class Programa {
+public:
+    // Step 1: the process-wide objects.
+    Programa();
+    ~Programa();
+    Programa(const Programa&) = delete;
+    Programa& operator=(const Programa&) = delete;
+
+    // Steps 3 to 5 (the application object exists): TdtmDefault opens the database, then
+    // TdtmMDFE, then the main window (not shown yet). When the database cannot be opened, the
+    // error is shown, nothing else is created and the result is false.
+    bool Iniciar(config::Dialogos& dialogos);
+    // The whole run after step 2: Iniciar, show the main window, the event loop until it closes,
+    // then the window and the data modules freed (in reverse order). Exit status 0, or 1 when
+    // the database could not be opened.
+    int Executar(config::Dialogos& dialogos);
+    // Frees the main window and the data modules, newest first.
+    void Encerrar();
+
+    config::TconfigINI& config() { return config_; }
+    data::TEmitenteClass& emitente() { return emitente_; }
+    data::TdtmDefault* dtmDefault() { return dtmDefault_.get(); }
+    TfrmPrincipal* frmPrincipal() { return frmPrincipal_.get(); }
+
+private:
+    config::TconfigINI config_;
+    data::TEmitenteClass emitente_;
+    TMDFEclassProvisorio mdfeClass_;
+    std::unique_ptr<data::TdtmDefault> dtmDefault_;
+    std::unique_ptr<TdtmMDFEProvisorio> dtmMDFE_;
+    std::unique_ptr<TfrmPrincipal> frmPrincipal_;
+};
+
+} // namespace varmet::app

@@ -1,0 +1,111 @@
+#include "DbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+using namespace varmet;
+using varmet::testing::TempProgramFolder;
+
+namespace {
+
+struct Saida {
+    int status;
+    std::string texto;
+};
+
+Saida run(const std::string& args) {
+    const std::string cmd = std::string(VARMET_TEST_PROGRAM_DIR) + "/varmet-db " + args + " 2>&1";
+    Saida s{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) s.texto += buf.data();
+    const int w = ::pclose(p);
+    s.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return s;
+}
+
+TEST(VarmetDb, CommandsAndTheirExitStatus) {
+    TempProgramFolder home;  // VARMET_HOME for the child process
+    struct Passo {
+        const char* args;
+        int status;
+        const char* texto;
+    };
+    auto r = run("criar");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.texto.find("Config_mdfe.ini\" não existe"), std::string::npos) << r.texto;
+
+    home.writeConfig("[BANCO]\nSERVER=LOCAL\n");
+    const Passo passos[] = {
+        {"", 2, "uso: varmet-db"},
+        {"apagar", 2, "uso: varmet-db"},
+        {"atualizar", 1, "Não foi possível conectar"},
+        {"criar", 0, "Banco de dados criado"},
+        {"criar", 1, "já existe; nada foi alterado"},
+        {"atualizar", 0, "já está na versão"},
+    };
+    for (const auto& p : passos) {
+        r = run(p.args);
+        EXPECT_EQ(r.status, p.status) << p.args << ": " << r.texto;
+        EXPECT_NE(r.texto.find(p.texto), std::string::npos) << p.args << ": " << r.texto;
+    }
+    const std::string v = std::to_string(data::VersaoEsquemaAtual());
+    r = run("versao");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.texto.find("banco: " + v + "; deste programa: " + v), std::string::npos) << r.texto;
+}
+
+TEST(VarmetDb, AtualizarAppliesTheMissingStepsOnce) {
+    if (data::VersaoEsquemaAtual() < 2) GTEST_SKIP() << "only one schema step so far";
+    TempProgramFolder home;
+    data::ConnectionParams p;
+    p.userName = "SYSDBA";
+    p.database = (home.path() / "MDFE.FDB").string();
+    data::CriarBanco(p, VARMET_TEST_IBGE_DIR, 1);
+    {
+        data::Connection c;
+        c.open(p);
+        EXPECT_EQ(data::VersaoDoBanco(c), 1);
+        c.execute("INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL) VALUES (1, 'Mantida')");
+        c.Commit();
+    }
+    std::vector<int> esperadas;
+    for (int v = 2; v <= data::VersaoEsquemaAtual(); ++v) esperadas.push_back(v);
+    EXPECT_EQ(data::AtualizarBanco(p), esperadas);
+    EXPECT_TRUE(data::AtualizarBanco(p).empty());
+    data::Connection c;
+    c.open(p);
+    EXPECT_EQ(data::VersaoDoBanco(c), data::VersaoEsquemaAtual());
+    EXPECT_EQ(c.execute("UPDATE EMPRESA SET RAZAOSOCIAL = 'Mantida' WHERE ID_EMPRESA = 1"), 1u);
+}
+
+TEST(VarmetDb, AFailureHalfWayLeavesNoDatabaseFile) {
+    TempProgramFolder home;
+    // A municipality listed twice fails while seeding, after the tables were made.
+    const auto ibge = home.path() / "ibge";
+    std::filesystem::create_directories(ibge);
+    std::filesystem::copy_file(std::string(VARMET_TEST_IBGE_DIR) + "/estados.csv", ibge / "estados.csv");
+    std::ofstream(ibge / "municipios.csv")
+        << "codigo_ibge,nome,latitude,longitude,capital,codigo_uf\n"
+           "3550308,São Paulo,0,0,1,35\n3550308,São Paulo,0,0,1,35\n";
+    data::ConnectionParams p;
+    p.userName = "SYSDBA";
+    p.database = (home.path() / "MDFe" / "Dados" / "MDFE.FDB").string();
+    try {
+        data::CriarBanco(p, ibge);
+        FAIL() << "created with a duplicated municipality";
+    } catch (const data::DatabaseError& e) {
+        EXPECT_EQ(e.kind(), data::ErrorKind::UniqueKey);
+    }
+    EXPECT_FALSE(std::filesystem::exists(p.database));
+    // Missing seed files are found before anything is created.
+    std::filesystem::remove(ibge / "municipios.csv");
+    EXPECT_THROW(data::CriarBanco(p, ibge), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(p.database));
+}
+
+} // namespace

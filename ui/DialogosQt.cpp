@@ -1,0 +1,47 @@
+#include "ui/DialogosQt.h"
+
+#include "ui/MensagemEspera.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace varmet::ui {
+
+QString TextoTela(const std::string& texto) {
+    QString s = QString::fromStdString(texto);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+QWidget* DialogosQt::dono() const {
+    if (janela_) return janela_;
+    return QApplication::activeWindow();
+}
+
+bool DialogosQt::perguntar(const std::string& texto, const std::string& titulo, bool padraoSim) {
+    QMessageBox caixa(QMessageBox::Question, TextoTela(titulo), TextoTela(texto),
+                      QMessageBox::Yes | QMessageBox::No, dono());
+    caixa.setDefaultButton(padraoSim ? QMessageBox::Yes : QMessageBox::No);
+    caixa.setEscapeButton(QMessageBox::No);
+    return caixa.exec() == QMessageBox::Yes;
+}
+
+void DialogosQt::mensagem(const std::string& texto, const std::string& titulo, config::Icone icone) {
+    QMessageBox::Icon i = QMessageBox::Information;
+    switch (icone) {
+    case config::Icone::Informacao: i = QMessageBox::Information; break;
+    case config::Icone::Aviso: i = QMessageBox::Warning; break;
+    case config::Icone::Erro: i = QMessageBox::Critical; break;
+    case config::Icone::Pergunta: i = QMessageBox::Question; break;
+    }
+    QMessageBox caixa(i, TextoTela(titulo), TextoTela(texto), QMessageBox::Ok, dono());
+    caixa.exec();
+}
+
+void DialogosQt::mostrarEspera(const std::string& texto, int segundos) {
+    MostrarMensagemEspera(dono(), TextoTela(texto), segundos);
+}
+
+void DialogosQt::fecharEspera() { FecharMensagemEspera(); }
+
+} // namespace varmet::ui

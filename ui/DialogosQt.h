@@ -1,0 +1,34 @@
+#pragma once
+
+#include "config/Dialogos.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace varmet::ui {
+
+// Text of the core (UTF-8, "\r\n" line breaks) as a person sees it in Qt.
+QString TextoTela(const std::string& texto);
+
+// Dialogos of the desktop program: Qt message boxes with the titles, buttons, default button and
+// icons the core asks for, and the wait message (MensagemEspera.h). Boxes and the wait message
+// are centred on the chosen window, or on the active window when none is chosen.
+class DialogosQt final : public config::Dialogos {
+public:
+    explicit DialogosQt(QWidget* janela = nullptr) : janela_(janela) {}
+    void setJanela(QWidget* janela) { janela_ = janela; }
+
+    bool perguntar(const std::string& texto, const std::string& titulo, bool padraoSim) override;
+    void mensagem(const std::string& texto, const std::string& titulo, config::Icone icone) override;
+    void mostrarEspera(const std::string& texto, int segundos) override;
+    void fecharEspera() override;
+
+private:
+    QWidget* dono() const;
+    QPointer<QWidget> janela_;
+};
+
+} // namespace varmet::ui
