@@ -336,11 +336,12 @@ void DataSet::removeFromIndex(std::size_t id, const std::string& key) {
 
 void DataSet::rebuildView() {
     view_.clear();
-    if (master_ && !localDetailFields_.empty()) {
-        if (master_->active() && master_->cur_ >= 0) {
-            const auto it = index_.find(localKeyOfMaster());
-            if (it != index_.end()) view_ = it->second;
-        }
+    const bool masterHasRow = master_ && master_->active() && master_->cur_ >= 0;
+    if (master_ && !masterHasRow) {
+        // A detail of a closed or empty master shows no rows.
+    } else if (master_ && !localDetailFields_.empty()) {
+        const auto it = index_.find(localKeyOfMaster());
+        if (it != index_.end()) view_ = it->second;
     } else {
         view_.reserve(rows_.size());
         for (std::size_t id = 0; id < rows_.size(); ++id) {
@@ -495,7 +496,10 @@ void DataSet::followMaster() {
     notify([&](DataSetObserver& o) { o.aboutToReset(*this); });
     try {
         if (!haveScope) {
-            readScope(scope, false);
+            // A closed master drops the rows. An empty one only hides them: rows are entered
+            // under masters that are empty a moment before (a new document has no unit yet), and
+            // dropping the cache there would re-read the whole scope for every such row.
+            if (!master_->active()) readScope(scope, false);
         } else if (!cacheValid_ || scope != lastScope_) {
             readScope(scope, true);
         }

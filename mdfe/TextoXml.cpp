@@ -115,6 +115,13 @@ constexpr std::array<bool, 256> makePlainTable() {
 }
 constexpr std::array<bool, 256> kPlain = makePlainTable();
 
+constexpr std::array<bool, 256> makeEscapedTable() {
+    std::array<bool, 256> t{};
+    t['&'] = t['<'] = t['>'] = t['"'] = t['\''] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kEscapado = makeEscapedTable();
+
 int hexValue(char32_t c) {
     if (c >= '0' && c <= '9') {
         return static_cast<int>(c - '0');
@@ -513,7 +520,7 @@ double TextToFloat(std::string_view text, double fallback) {
 }
 
 void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcentos,
-                   std::string_view quebraLinha, std::string& out) {
+                   std::string_view quebraLinha, std::string& out, bool escapar) {
     const std::size_t start = out.size();
     const bool keepLf = quebraLinha == "\n";
     bool lastSpace = false;
@@ -523,7 +530,8 @@ void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcent
     while (i < n) {
         // Runs of plain printable ASCII are copied as they are.
         std::size_t j = i;
-        while (j < n && kPlain[static_cast<unsigned char>(text[j])]) {
+        while (j < n && (kPlain[static_cast<unsigned char>(text[j])] ||
+                         (!escapar && kEscapado[static_cast<unsigned char>(text[j])]))) {
             ++j;
         }
         if (j > i) {
@@ -571,6 +579,10 @@ void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcent
             continue;
         }
         lastSpace = false;
+        if (!escapar) {
+            appendUtf8(cp1252ToUnicode(static_cast<unsigned>(b)), out);
+            continue;
+        }
         switch (b) {
         case '&': out.append("&amp;"); break;
         case '<': out.append("&lt;"); break;
@@ -596,10 +608,10 @@ void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcent
 }
 
 std::string FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcentos,
-                          std::string_view quebraLinha) {
+                          std::string_view quebraLinha, bool escapar) {
     std::string out;
     out.reserve(text.size());
-    FilterXmlText(text, retirarEspacos, retirarAcentos, quebraLinha, out);
+    FilterXmlText(text, retirarEspacos, retirarAcentos, quebraLinha, out, escapar);
     return out;
 }
 

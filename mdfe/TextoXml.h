@@ -45,11 +45,12 @@ double TextToFloat(std::string_view text, double fallback = 0);
 // becomes a space; characters outside Windows-1252 become "?"; "&", "<", ">", '"' and "'" are
 // escaped; with `retirarEspacos` runs of spaces become one space; CR LF and lone CR become LF,
 // and every LF becomes `quebraLinha` unless that is LF itself; finally blanks are trimmed.
-// Control characters that XML 1.0 forbids become spaces. Appends the result to `out`.
+// Control characters that XML 1.0 forbids become spaces. Appends the result to `out`. With
+// `escapar` false the five characters are left as they are (the text as a reader will see it).
 void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcentos,
-                   std::string_view quebraLinha, std::string& out);
+                   std::string_view quebraLinha, std::string& out, bool escapar = true);
 std::string FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcentos,
-                          std::string_view quebraLinha);
+                          std::string_view quebraLinha, bool escapar = true);
 
 // Reverses the escaping of element text: a CDATA section loses its markers; otherwise the five
 // entities are replaced (in the order &amp; &lt; &gt; &quot; &#39;) and each "&#x…;" becomes the

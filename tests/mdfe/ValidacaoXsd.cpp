@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <memory>
 
 namespace varmet::testing {
@@ -59,6 +60,33 @@ std::string ErrosXsd(const std::string& xml, const std::string& arquivoSchema) {
         erros = "inválido";
     }
     return erros;
+}
+
+namespace {
+
+// The first element inside `envoltorio`, with the MDF-e namespace declared on it, and its name.
+std::pair<std::string, std::string> filho(const std::string& xml, const std::string& envoltorio) {
+    const auto abre = xml.find("<" + envoltorio);
+    const auto fecha = xml.find("</" + envoltorio + ">");
+    if (abre == std::string::npos || fecha == std::string::npos) {
+        return {};
+    }
+    const auto inicio = xml.find('>', abre) + 1;
+    std::string elemento = xml.substr(inicio, fecha - inicio);
+    const auto fimNome = elemento.find_first_of(" >");
+    const std::string nome = elemento.substr(1, fimNome - 1);
+    elemento.insert(fimNome, " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
+    return {nome, elemento};
+}
+
+} // namespace
+
+std::string ErrosEvento(const std::string& xml) {
+    const bool proc = xml.find("<procEventoMDFe") != std::string::npos;
+    std::string erros = ErrosXsd(xml, proc ? "procEventoMDFe_v3.00.xsd" : "eventoMDFe_v3.00.xsd");
+    const auto [nome, detalhe] = filho(xml, "detEvento");
+    const std::string arquivo = nome == "evIncDFeMDFe" ? "evInclusaoDFeMDFe" : nome;
+    return erros + ErrosXsd(detalhe, arquivo + "_v3.00.xsd");
 }
 
 std::string ErrosMDFe(const std::string& xml) {

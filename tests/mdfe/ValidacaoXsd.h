@@ -14,4 +14,8 @@ std::string ErrosXsd(const std::string& xml, const std::string& arquivoSchema);
 // modal element inside infModal (which the document's schema skips) against the modal schema.
 std::string ErrosMDFe(const std::string& xml);
 
+// An event (eventoMDFe or procEventoMDFe) validated the same way: the document, and the detail
+// element inside detEvento against its own schema.
+std::string ErrosEvento(const std::string& xml);
+
 } // namespace varmet::testing

@@ -316,6 +316,15 @@ TEST_F(Escritor, SignatureQrCodeAndAuthorisationWrapper) {
                             "</infProt></protMDFe></mdfeProc>"));
     EXPECT_FALSE(contem(xml, "<infFisco>"));
     EXPECT_EQ(ErrosMDFe(xml), "");
+    // A text that would close the CDATA section is escaped instead: no data turns into markup.
+    const std::string qr = m.infMDFeSupl.qrCodMDFe;
+    m.infMDFeSupl.qrCodMDFe = qr + "]]><nProt>1</nProt>";
+    gerar(w);
+    EXPECT_TRUE(contem(w.Gerador.ArquivoFormatoXML,
+                       "<qrCodMDFe>https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" +
+                           m.infMDFe.Id.substr(4) + "&amp;tpAmb=2]]&gt;&lt;nProt&gt;1&lt;/nProt&gt;"
+                                                    "</qrCodMDFe>"));
+    m.infMDFeSupl.qrCodMDFe = qr;
     m.procMDFe.cMsg = 200;
     m.procMDFe.xMsg = "Mensagem do fisco";
     gerar(w);

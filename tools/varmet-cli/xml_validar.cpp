@@ -1,18 +1,96 @@
-// varmet-cli xml validar: an MDF-e file (bare or with its protocol) checked through the engine's
-// manifest collection: schemas (document and modal parts), the signature when the document is
-// signed, and on request the business rules for a state and environment.
+// varmet-cli xml validar ARQUIVO: an MDF-e (bare or in mdfeProc) goes through the engine's
+// manifest collection: schemas of the document and of its modal part, the signature when the
+// document is signed and, with --regras, the business rules for a state and environment. An
+// event or procEventoMDFe is validated against the event schemas and its detail's schema.
 
 #include "Comando.h"
 
+#include "config/ProgramFolder.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "engine/ssl/ValidadorXsd.h"
+#include "mdfe/Leitor.h"
 
+#include <filesystem>
 #include <ostream>
+#include <vector>
 
 namespace {
 
-using namespace varmet::engine;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNamespace = "http://www.portalfiscal.inf.br/mdfe";
+
+// The first element inside the element `pai`, with the MDF-e namespace declared on it when it
+// declares none (it is validated on its own). Empty when there is none.
+std::string elementoFilho(const std::string& xml, const std::string& pai, std::string& nome) {
+    const auto abre = xml.find("<" + pai);
+    const auto fecha = xml.find("</" + pai + ">");
+    if (abre == std::string::npos || fecha == std::string::npos) {
+        return {};
+    }
+    const auto inicio = xml.find('>', abre);
+    if (inicio == std::string::npos || inicio > fecha) {
+        return {};
+    }
+    std::string filho = xml.substr(inicio + 1, fecha - inicio - 1);
+    const auto lt = filho.find('<');
+    if (lt == std::string::npos) {
+        return {};
+    }
+    filho.erase(0, lt);
+    const auto fimNome = filho.find_first_of(" \t\r\n/>");
+    if (fimNome == std::string::npos) {
+        return {};
+    }
+    nome = filho.substr(1, fimNome - 1);
+    const auto fimTag = filho.find('>');
+    if (filho.substr(0, fimTag).find("xmlns=") == std::string::npos) {
+        filho.insert(fimNome, std::string(" xmlns=\"") + kNamespace + "\"");
+    }
+    return filho;
+}
+
+// A version attribute as it may enter a schema file name: digits and points only (anything
+// else names no schema, so it cannot point the validator elsewhere).
+std::string atributo(varmet::mdfe::TLeitor& l, const std::string& nome, const std::string& tag) {
+    l.setGrupo(l.Arquivo());
+    std::string valor = l.rAtributo(nome, tag);
+    for (const char c : valor) {
+        if ((c < '0' || c > '9') && c != '.') {
+            return "(versão inválida)";
+        }
+    }
+    return valor;
+}
+
+struct Parte {
+    std::string descricao;
+    std::string xml;
+    std::string schema;
+};
+
+// The event parts to validate and their schemas; empty when the text is not an event.
+std::vector<Parte> partesDoEvento(const std::string& xml) {
+    varmet::mdfe::TLeitor l;
+    l.setArquivo(xml);
+    std::vector<Parte> out;
+    const bool procEvento = xml.find("<procEventoMDFe") != std::string::npos;
+    if (procEvento || xml.find("<eventoMDFe") != std::string::npos) {
+        const std::string versao = atributo(l, "versao", procEvento ? "procEventoMDFe" : "eventoMDFe");
+        out.push_back({"Evento", xml,
+                       (procEvento ? "procEventoMDFe_v" : "eventoMDFe_v") + versao + ".xsd"});
+        std::string detalhe;
+        const std::string elemento = elementoFilho(xml, "detEvento", detalhe);
+        // The inclusion-of-documents detail lives in a schema of another name.
+        const std::string arquivo = detalhe == "evIncDFeMDFe" ? "evInclusaoDFeMDFe" : detalhe;
+        out.push_back({"Detalhe do evento", elemento,
+                       arquivo + "_v" + atributo(l, "versaoEvento", "detEvento") + ".xsd"});
+    }
+    return out;
+}
 
 // The engine's messages (lines ended by CR LF) as the terminal shows them, without empty lines.
 std::string Linhas(const std::string& texto) {
@@ -35,15 +113,93 @@ std::string Linhas(const std::string& texto) {
     return s;
 }
 
+bool validarEvento(varmet::cli::Contexto& ctx, const std::vector<Parte>& lista, const fs::path& pastaSchemas) {
+    varmet::engine::ValidadorXsd validador;
+    bool valido = true;
+    for (const auto& parte : lista) {
+        if (parte.xml.empty()) {
+            ctx.out << parte.descricao << ": elemento não encontrado\n";
+            valido = false;
+            continue;
+        }
+        std::string erro;
+        try {
+            if (validador.Validar(parte.xml, (pastaSchemas / parte.schema).string(), erro)) {
+                continue;
+            }
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        valido = false;
+        ctx.out << parte.descricao << " (" << parte.schema << "):\n" << Linhas(erro) << '\n';
+    }
+    return valido;
+}
+
+struct Regras {
+    bool ativas = false;
+    varmet::mdfe::TpcnTipoAmbiente ambiente = varmet::mdfe::TpcnTipoAmbiente::taHomologacao;
+    std::string uf;
+};
+
+// Each MDF-e of the file through the collection; every failure is printed with its message.
+bool validarMDFe(varmet::cli::Contexto& ctx, const std::string& arquivo, const fs::path& pastaSchemas,
+                 const Regras& regras) {
+    using namespace varmet::engine;
+    TMotorMDFe motor;
+    auto& conf = motor.Configuracoes();
+    conf.Geral().SetSSLLib(TSSLLib::libOpenSSL);
+    conf.Geral().ExibirErroSchema = true;
+    conf.Arquivos().SetPathSchemas(pastaSchemas.string());
+    conf.WebServices().SetUF(regras.uf);
+    conf.WebServices().Ambiente = regras.ambiente;
+    auto& manifestos = motor.Manifestos();
+    try {
+        manifestos.LoadFromFile(arquivo);
+    } catch (const std::exception& e) {
+        ctx.out << Linhas(e.what()) << '\n';
+        return false;
+    }
+    bool valido = manifestos.Count() > 0;
+    if (!valido) {
+        ctx.out << "MDF-e não encontrado no arquivo\n";
+    }
+    auto falha = [&](const std::string& mensagem) {
+        ctx.out << Linhas(mensagem) << '\n';
+        valido = false;
+    };
+    for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+        auto& m = manifestos.Items(i);
+        try {
+            m.Validar();
+        } catch (const std::exception& e) {
+            falha(e.what());
+        }
+        try {
+            if (ContemAssinatura(m.XMLOriginal()) && !m.VerificarAssinatura()) {
+                falha(m.ErroValidacao);
+            }
+        } catch (const std::exception& e) {
+            falha(e.what());
+        }
+        if (regras.ativas && !m.ValidarRegrasdeNegocios()) {
+            falha(m.ErroRegrasdeNegocios);
+        }
+    }
+    return valido;
+}
+
 int uso(varmet::cli::Contexto& ctx) {
     ctx.err << "uso: varmet-cli xml validar ARQUIVO [--regras --uf UF --ambiente 1|2] [--schemas PASTA]\n"
-               "     --ambiente 1 = produção, 2 = homologação\n";
+               "     --regras confere as regras de negócio de um MDF-e (ambiente 1 = produção, 2 = "
+               "homologação)\n";
     return 2;
 }
 
 int validar(varmet::cli::Contexto& ctx) {
-    std::string arquivo, uf, ambiente, schemas;
+    std::string arquivo, uf, ambiente;
     bool regras = false;
+    fs::path pastaSchemas = varmet::config::ProgramFolder() / "Schemas";
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         const bool comValor = a == "--uf" || a == "--ambiente" || a == "--schemas";
@@ -57,27 +213,22 @@ int validar(varmet::cli::Contexto& ctx) {
         } else if (a == "--ambiente") {
             ambiente = ctx.args[++i];
         } else if (a == "--schemas") {
-            schemas = ctx.args[++i];
-        } else if (!a.starts_with("--") && arquivo.empty()) {
+            pastaSchemas = ctx.args[++i];
+        } else if (arquivo.empty() && !a.starts_with("--")) {
             arquivo = a;
         } else {
             return uso(ctx);
         }
     }
-    if (arquivo.empty() || (regras && (uf.empty() || ambiente.empty())) || (!regras && !(uf + ambiente).empty())) {
+    const bool comUfOuAmbiente = !uf.empty() || !ambiente.empty();
+    if (arquivo.empty() || (regras && (uf.empty() || ambiente.empty())) || (!regras && comUfOuAmbiente)) {
         return uso(ctx);
     }
-
-    TMotorMDFe motor;
-    auto& conf = motor.Configuracoes();
-    conf.Geral().SetSSLLib(TSSLLib::libOpenSSL);
-    conf.Geral().ExibirErroSchema = true;
-    if (!schemas.empty()) {
-        conf.Arquivos().SetPathSchemas(schemas);
-    }
+    Regras r;
     if (regras) {
-        conf.WebServices().SetUF(uf);
-        if (conf.WebServices().UF() != uf) {
+        varmet::engine::TMotorMDFe teste;
+        teste.Configuracoes().WebServices().SetUF(uf);
+        if (teste.Configuracoes().WebServices().UF() != uf) {
             ctx.err << "UF inválida: " << uf << '\n';
             return 2;
         }
@@ -85,60 +236,41 @@ int validar(varmet::cli::Contexto& ctx) {
             ctx.err << "Ambiente inválido: " << ambiente << " (1 = produção, 2 = homologação)\n";
             return 2;
         }
-        conf.WebServices().Ambiente =
-            ambiente == "1" ? varmet::mdfe::TpcnTipoAmbiente::taProducao : varmet::mdfe::TpcnTipoAmbiente::taHomologacao;
+        r = {true,
+             ambiente == "1" ? varmet::mdfe::TpcnTipoAmbiente::taProducao
+                             : varmet::mdfe::TpcnTipoAmbiente::taHomologacao,
+             uf};
     }
 
-    auto& manifestos = motor.Manifestos();
-    try {
-        if (!manifestos.LoadFromFile(arquivo)) {
-            ctx.out << "Nenhum MDF-e encontrado no arquivo: " << arquivo << '\n';
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        ctx.err << Linhas(e.what()) << '\n';
+    varmet::mdfe::TLeitor leitor;
+    if (!leitor.CarregarArquivo(arquivo)) {
+        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
         return 2;
     }
-
-    bool tudoCerto = true;
-    for (std::size_t i = 0; i < manifestos.Count(); ++i) {
-        auto& m = manifestos.Items(i);
-        ctx.out << "MDF-e " << m.NumID() << '\n';
-        try {
-            m.Validar();
-            ctx.out << "Schema: válido.\n";
-        } catch (const std::exception& e) {
-            ctx.out << Linhas(e.what()) << '\n';
-            tudoCerto = false;
-        }
-        if (ContemAssinatura(m.XMLOriginal())) {
-            try {
-                if (m.VerificarAssinatura()) {
-                    ctx.out << "Assinatura: válida.\n";
-                } else {
-                    ctx.out << Linhas(m.ErroValidacao) << '\n';
-                    tudoCerto = false;
-                }
-            } catch (const std::exception& e) {
-                ctx.out << Linhas(e.what()) << '\n';
-                tudoCerto = false;
-            }
-        }
-        if (regras) {
-            if (m.ValidarRegrasdeNegocios()) {
-                ctx.out << "Regras de negócio: atendidas.\n";
-            } else {
-                ctx.out << Linhas(m.ErroRegrasdeNegocios) << '\n';
-                tudoCerto = false;
-            }
-        }
+    const std::string& xml = leitor.Arquivo();
+    bool valido = false;
+    if (xml.find("<mdfeProc") != std::string::npos || xml.find("<MDFe") != std::string::npos) {
+        valido = validarMDFe(ctx, arquivo, pastaSchemas, r);
+    } else if (const auto evento = partesDoEvento(xml); !evento.empty() && !regras) {
+        valido = validarEvento(ctx, evento, pastaSchemas);
+    } else if (!evento.empty()) {
+        ctx.err << "--regras vale apenas para MDF-e\n";
+        return 2;
+    } else {
+        ctx.out << "Documento não reconhecido: esperado MDFe, mdfeProc, eventoMDFe ou "
+                   "procEventoMDFe\n";
+        return 1;
     }
-    return tudoCerto ? 0 : 1;
+    if (valido) {
+        ctx.out << "Documento válido\n";
+    }
+    return valido ? 0 : 1;
 }
 
 const bool registrado = varmet::cli::RegistrarComando(
     {{"xml", "validar"},
-     "xml validar ARQUIVO [--regras --uf UF --ambiente 1|2] [--schemas PASTA]   confere schema, assinatura e regras",
+     "xml validar ARQUIVO [--regras --uf UF --ambiente 1|2]   confere schemas, assinatura e regras de "
+     "um MDF-e, ou os schemas de um evento",
      validar});
 
 } // namespace

@@ -1,0 +1,140 @@
+// The rules of the manifest tables, in the events of the manifest data module's sets.
+
+#include "data/DtmMDFE.h"
+
+#include "data/EmitenteClass.h"
+#include "data/Regras.h"
+#include "data/DtmDefault.h"
+#include "data/MDFEclass.h"
+#include "data/ProtecaoSegredos.h"
+
+#include <stdexcept>
+
+namespace varmet::data {
+
+namespace {
+
+constexpr int kSerieDefault = 10000;
+
+std::string aparado(const std::string& s) {
+    const auto ini = s.find_first_not_of(" \t\r\n");
+    if (ini == std::string::npos) return {};
+    const auto fim = s.find_last_not_of(" \t\r\n");
+    return s.substr(ini, fim - ini + 1);
+}
+
+// Characters (not bytes) of a UTF-8 text.
+std::size_t caracteres(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// CIOT and its responsible party's document: 12 characters; a CPF (fewer than 12 digits) or a
+// CNPJ (numeric or alphanumeric).
+void validarCIOT(DataSet& ds) {
+    if (caracteres(aparado(ds.field("CIOT").asString())) != 12) {
+        throw std::runtime_error("Número do CIOT não é válido");
+    }
+    const std::string documento = aparado(ds.field("CNPJ").asString());
+    if (documento.empty()) throw std::runtime_error("Documento do Responsável inválido");
+    const std::string numeros = SomenteNumerosCNPJ(documento);
+    const std::string erro = numeros.size() < 12 ? ErroCPF(numeros) : ErroCNPJ(numeros);
+    if (!erro.empty()) throw std::runtime_error(erro);
+}
+
+} // namespace
+
+TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass)
+    : dtmDefault_(dtmDefault), emitente_(dtmDefault.emitente()), mdfeClass_(mdfeClass),
+      cnx_(dtmDefault.cnx_BD) {
+    definirConjuntos();
+    definirRegras();
+    mdfeClass_.Vincular(&dtmDefault_);
+}
+
+TdtmMDFE::~TdtmMDFE() { mdfeClass_.Vincular(nullptr); }
+
+void TdtmMDFE::antesDeAbrirMDFE(DataSet& ds) {
+    if (emitente_.MDFE_ID_SERIE < 0) {
+        throw std::runtime_error(
+            "Erro com o número de série do MDF-e, favor conferir no cadastro do Emitente.");
+    }
+    ds.setParam("ID_EMPRESA", emitente_.ID);
+    ds.setParam("ID_SERIE", emitente_.MDFE_ID_SERIE);
+    if (operacao_ == TOperacao::TRegistroDefault) ds.setParam("ID_SERIE", kSerieDefault);
+}
+
+void TdtmMDFE::novoMDFE(DataSet& ds) {
+    ds.field("ID_EMPRESA").setInteger(emitente_.ID);
+    if (operacao_ == TOperacao::TRegistroDefault) {
+        ds.field("ID_MDFE").setInteger(1);
+        ds.field("ID_SERIE").setInteger(kSerieDefault);
+    } else {
+        ds.field("ID_MDFE").setInteger(mdfeClass_.GetNEW_ID_MDFE());
+        ds.field("ID_SERIE").setInteger(emitente_.MDFE_ID_SERIE);
+    }
+    const mdfe::DateTime agora = Agora();
+    ds.field("DATAHORA_EMISSAO").setDateTime(agora);
+    ds.field("DATAHORA_INICIO_VIAGEM").setDateTime(agora);
+    ds.field("ID_UF_INICIAL").setString(emitente_.ID_UF());
+    ds.field("ID_TIPO_EMITENTE").setInteger(0);
+    ds.field("ID_MODALIDADE").setInteger(0);
+    ds.field("ID_FORMA_EMISSAO").setInteger(0);
+    ds.field("ID_SITUACAO").setString("A");
+    ds.field("EMI_N_PROP").setString("N");
+    ds.field("TOTF_VLR_TOT_MERCADORIA").setInteger(0);
+    ds.field("TOTF_PES_BRUTO").setInteger(0);
+    ds.field("TOTF_COD_UNIDADE").setInteger(0);
+}
+
+void TdtmMDFE::definirRegras() {
+    // Parameters filled before opening.
+    const auto daEmpresa = [this](DataSet& ds) { ds.setParam("ID_EMPRESA", emitente_.ID); };
+    qryCERTIFICADO_CONFIG.events.beforeOpen = daEmpresa;
+    qryEMPRESA.events.beforeOpen = daEmpresa;
+    qryMDFE.events.beforeOpen = daEmpresa;
+    tabMDFE.events.beforeOpen = [this](DataSet& ds) { antesDeAbrirMDFE(ds); };
+    // The settings' passwords are stored protected; the engine set-up reads them in clear.
+    ProtegerColunasSecretas(qryCERTIFICADO_CONFIG, dtmDefault_.segredos());
+
+    // New rows.
+    tabMDFE.events.onNewRecord = [this](DataSet& ds) { novoMDFE(ds); };
+    for (DataSet* ds : {&tabMDFE_CTE, &tabMDFE_NFE}) {
+        ds->events.onNewRecord = [](DataSet& d) { d.field("ID_IND_REENTREGA").setString("N"); };
+    }
+    tabMDFE_VALEPEDAGIO.events.onNewRecord = [](DataSet& d) { d.field("VALOR").setInteger(0); };
+
+    // Before posting: the required-field check, except on the NF-e unit and seal sets.
+    std::vector<DataSet*> tabs = {&tabMDFE};
+    tabs.insert(tabs.end(), edicao_.begin(), edicao_.end());
+    for (DataSet* ds : tabs) {
+        const bool semVerificacao = ds == &tabMDFE_NFE_UNIDTRANS || ds == &tabMDFE_NFE_UNIDTRANS_LACRE ||
+                                    ds == &tabMDFE_NFE_CARGTRANS || ds == &tabMDFE_NFE_CARGTRANS_LACRE;
+        if (!semVerificacao) ds->events.beforePost = [](DataSet& d) { ValidarCamposObrigatorios(d); };
+        // A database error while writing a row is shown translated; the row stays in edit.
+        ds->events.onUpdateError = [this](DataSet&, const DatabaseError& e) {
+            dtmDefault_.TratarErro(e);
+        };
+    }
+    // An NF-e belongs to the unloading municipality being shown.
+    tabMDFE_NFE.events.beforePost = [this](DataSet& d) {
+        d.field("ID_CIDADES_UF").setValue(tabMDFE_LOCAL_DESCARREGAMENTO.field("ID_CIDADES_UF").value());
+        d.field("ID_CIDADES_IBGE").setValue(tabMDFE_LOCAL_DESCARREGAMENTO.field("ID_CIDADES_IBGE").value());
+        ValidarCamposObrigatorios(d);
+    };
+    tabMDFE_CIOT.events.beforePost = [](DataSet& d) {
+        validarCIOT(d);
+        ValidarCamposObrigatorios(d);
+    };
+
+    // A new or removed endorsement changes its policy: the policy row goes into edit so that the
+    // screen posts it with the rest.
+    const auto apoliceAlterada = [this](DataSet&) {
+        if (tabMDFE_SEGUROS.state() == DataSetState::Browse) tabMDFE_SEGUROS.edit();
+    };
+    tabMDFE_SEGUROS_AVERBACAO.events.afterPost = apoliceAlterada;
+    tabMDFE_SEGUROS_AVERBACAO.events.afterDelete = apoliceAlterada;
+}
+
+} // namespace varmet::data

@@ -1,0 +1,58 @@
+#pragma once
+
+// The event request (eventoMDFe) and the reading of events and of the authority's answers
+// (retEventoMDFe, also inside procEventoMDFe).
+
+#include "mdfe/Gerador.h"
+#include "mdfe/InfEvento.h"
+#include "mdfe/Leitor.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace varmet::mdfe {
+
+class TEventoMDFe {
+public:
+    TGerador Gerador;
+    std::int64_t idLote = 0; // "yymmddhhmm" no longer fits in 32 bits
+    TInfEventoCollection Evento;
+    std::string Versao = "3.00"; // layout version of the event
+
+    // Writes the first item of Evento into Gerador.ArquivoFormatoXML. True when the alert list
+    // is empty (it is not cleared here). Never throws.
+    bool GerarXML();
+    // Read an event document (eventoMDFe or procEventoMDFe) and append one item to Evento.
+    bool LerXML(const std::filesystem::path& CaminhoArquivo);
+    bool LerXMLFromString(const std::string& AXML);
+    // chMDFe of the first item + "-can-eve.xml", "-ped-eve.xml" or "-inc-eve.xml"; other kinds
+    // throw EventoException.
+    std::string ObterNomeArquivo(TpcnTpEvento tpEvento) const;
+};
+
+class TRetEventoMDFe {
+public:
+    TLeitor Leitor;
+    std::int64_t idLote = 0;
+    std::string versao;
+    TpcnTipoAmbiente tpAmb = TpcnTipoAmbiente::taProducao;
+    std::string verAplic;
+    int cOrgao = 0;
+    int cStat = 0;
+    std::string xMotivo;
+    TInfEvento InfEvento;
+    TSignature signature;
+    TRetInfEventoCollection retEvento;
+    std::string XML;
+
+    // Reads Leitor.Arquivo: the event (when present) and the answer. False when the text holds
+    // neither or a value cannot be converted (what was read before stays).
+    bool LerXml();
+
+private:
+    bool lerEvento();
+    bool lerRetorno();
+};
+
+} // namespace varmet::mdfe

@@ -1,0 +1,94 @@
+// varmet-cli xml reescrever ARQUIVO: reads an MDF-e (or mdfeProc) into the document model and
+// writes it again with the writer to standard output (an authorised document keeps its
+// protocol and signature).
+
+#include "Comando.h"
+
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/MDFeR.h"
+#include "mdfe/MDFeW.h"
+#include "mdfe/TimeZoneConf.h"
+
+#include <ostream>
+
+namespace {
+
+using namespace varmet::mdfe;
+
+constexpr const char* kUso =
+    "uso: varmet-cli xml reescrever ARQUIVO [--fuso uf|sistema|-03:00]\n"
+    "     (--fuso: de onde vem o deslocamento UTC das datas; padrão: o da UF do emitente)\n";
+
+bool configurarFuso(const std::string& fuso, std::ostream& err) {
+    TTimeZoneConf conf;
+    if (fuso == "uf") {
+        conf.setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    } else if (fuso == "sistema") {
+        conf.setModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
+    } else {
+        conf.setModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        try {
+            conf.setTimeZoneStr(fuso);
+        } catch (const ErroMDFe& e) {
+            err << e.what() << '\n';
+            return false;
+        }
+    }
+    TimeZoneConf() = conf;
+    return true;
+}
+
+int reescrever(varmet::cli::Contexto& ctx) {
+    std::string arquivo;
+    std::string fuso = "uf";
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        if (ctx.args[i] == "--fuso" && i + 1 < ctx.args.size()) {
+            fuso = ctx.args[++i];
+        } else if (arquivo.empty() && !ctx.args[i].starts_with("--")) {
+            arquivo = ctx.args[i];
+        } else {
+            ctx.err << kUso;
+            return 2;
+        }
+    }
+    if (arquivo.empty()) {
+        ctx.err << kUso;
+        return 2;
+    }
+    if (!configurarFuso(fuso, ctx.err)) {
+        return 2;
+    }
+    TMDFe mdfe;
+    TMDFeR leitor(mdfe);
+    if (!leitor.Leitor.CarregarArquivo(arquivo)) {
+        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+        return 2;
+    }
+    try {
+        leitor.LerXml();
+    } catch (const std::exception& e) {
+        ctx.err << "Não foi possível ler o MDF-e: " << e.what() << '\n';
+        return 2;
+    }
+    TMDFeW escritor(mdfe);
+    escritor.Gerador.Opcoes.FormatoAlerta = "[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%";
+    bool semAlertas = false;
+    try {
+        semAlertas = escritor.GerarXml();
+    } catch (const std::exception& e) {
+        ctx.err << "Não foi possível gerar o MDF-e: " << e.what() << '\n';
+        return 2;
+    }
+    ctx.out << escritor.Gerador.ArquivoFormatoXML << '\n';
+    for (const auto& alerta : escritor.Gerador.ListaDeAlertas) {
+        ctx.err << alerta << '\n';
+    }
+    return semAlertas ? 0 : 1;
+}
+
+const bool registrado = varmet::cli::RegistrarComando(
+    {{"xml", "reescrever"},
+     "xml reescrever ARQUIVO   lê um MDF-e (ou mdfeProc) e o escreve de novo na saída padrão",
+     reescrever});
+
+} // namespace
