@@ -340,8 +340,12 @@ Sementes lerSementes(const std::filesystem::path& dir) {
 
 void aplicar(Connection& cnx, const Migracao& m) {
     try {
+        // The step that creates the version table commits it before recording itself in it;
+        // every other step records itself in the same transaction as its changes, so that a
+        // failure leaves neither (and the step can be run again).
+        const bool tabelaDeVersao = cnx.tableExists("VARMET_VERSAO");
         for (const auto& sql : m.comandos) cnx.execute(sql);
-        cnx.Commit();  // the new tables exist from here on
+        if (!tabelaDeVersao) cnx.Commit();
         cnx.execute("INSERT INTO VARMET_VERSAO (VERSAO, DESCRICAO, APLICADA_EM) "
                     "VALUES (:VERSAO, :DESCRICAO, CURRENT_TIMESTAMP)",
                     {{"VERSAO", std::int64_t{m.versao}}, {"DESCRICAO", m.descricao}});
