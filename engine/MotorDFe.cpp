@@ -107,7 +107,12 @@ bool TMotorDFe::Gravar(const std::string& nomeArquivo, const std::string& conteu
             conteudo.erase(p, 6);
         }
         // Text is UTF-8 throughout the program: only the declaration may have to change. A
-        // declaration naming another encoding is replaced, so the file says what it holds.
+        // declaration naming another encoding is replaced, so the file says what it holds. A
+        // leading byte-order mark goes (the declaration says UTF-8), so a declaration behind it
+        // is seen and the file never gets a second one.
+        if (conteudo.starts_with("\xEF\xBB\xBF")) {
+            conteudo.erase(0, 3);
+        }
         const std::string inicio = Minusculas(conteudo.substr(0, 50));
         const auto posEnc = inicio.find("encoding");
         const bool declaraUtf8 = inicio.starts_with("<?xml") && posEnc != std::string::npos &&

@@ -103,6 +103,57 @@ KeyPtr ChaveDeAssinatura(const CertificadoX509& cert) {
     return chave;
 }
 
+// The first element (in document order) of the given local name, or none.
+xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome) {
+    for (; no != nullptr; no = no->next) {
+        if (no->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (xmlStrEqual(no->name, nome)) {
+            return no;
+        }
+        if (xmlNodePtr achado = PrimeiroElemento(no->children, nome)) {
+            return achado;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the signature's references are exactly one, to the idAttr of the first infElement,
+// and that identifier resolves to that very element.
+bool ReferenciaCobre(xmlDocPtr doc, xmlNodePtr assinatura, const std::string& infElement,
+                     const std::string& idAttr) {
+    xmlNodePtr inf = PrimeiroElemento(xmlDocGetRootElement(doc), BAD_CAST infElement.c_str());
+    if (inf == nullptr) {
+        return false;
+    }
+    xmlChar* valor = xmlGetProp(inf, BAD_CAST idAttr.c_str());
+    if (valor == nullptr) {
+        return false;
+    }
+    const std::string id = reinterpret_cast<const char*>(valor);
+    const xmlAttrPtr registrado = xmlGetID(doc, valor);
+    xmlFree(valor);
+    if (id.empty() || registrado == nullptr || registrado->parent != inf) {
+        return false;
+    }
+    xmlNodePtr signedInfo = xmlSecFindChild(assinatura, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    int referencias = 0;
+    for (xmlNodePtr r = signedInfo != nullptr ? signedInfo->children : nullptr; r != nullptr; r = r->next) {
+        if (r->type != XML_ELEMENT_NODE || !xmlSecCheckNodeName(r, xmlSecNodeReference, xmlSecDSigNs)) {
+            continue;
+        }
+        ++referencias;
+        xmlChar* uri = xmlGetProp(r, BAD_CAST "URI");
+        const bool igual = uri != nullptr && "#" + id == reinterpret_cast<const char*>(uri);
+        xmlFree(uri);
+        if (!igual) {
+            return false;
+        }
+    }
+    return referencias == 1;
+}
+
 void PermitirAlgoritmos(xmlSecDSigCtxPtr ctx) {
     for (auto id : {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
                     xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId,
@@ -304,7 +355,7 @@ TSSLDgst DigestDaAssinatura(const std::string& xml) {
 }
 
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
-                                               const std::string& caPem) {
+                                               const std::string& caPem, const std::string& infElement) {
     IniciarXml();
     ResultadoVerificacao r;
     try {
@@ -319,8 +370,8 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
         r.erro = "Não foi possível carregar XML";
         return r;
     }
-    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()),
-                 BAD_CAST(idAttr.empty() ? "Id" : idAttr.c_str()));
+    const std::string atributoId = idAttr.empty() ? "Id" : idAttr;
+    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()), BAD_CAST atributoId.c_str());
     xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
     if (no == nullptr) {
         r.erro = "Assinatura não encontrada no XML";
@@ -352,6 +403,10 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
     if (ctx->status != xmlSecDSigStatusSucceeded) {
         r.erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
                  "não confere com o certificado";
+        return r;
+    }
+    if (!infElement.empty() && !ReferenciaCobre(doc.get(), no, infElement, atributoId)) {
+        r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
         return r;
     }
     if (ctx->signKey != nullptr) {

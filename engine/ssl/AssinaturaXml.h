@@ -53,8 +53,12 @@ struct ResultadoVerificacao {
 // carried in KeyInfo; with caPem the certificate must also chain to one of those authorities.
 // Only same-document references and the canonicalisation, enveloped-signature, RSA and SHA
 // algorithms are accepted. idAttr (default "Id") is registered as an identifier attribute.
+// With infElement the signature must also cover that element: its one reference must point at
+// the idAttr of the first infElement of the document (the one a reader takes), so a signature
+// over another element, or over a copy placed elsewhere, does not vouch for it.
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr = {},
-                                               const std::string& caPem = {});
+                                               const std::string& caPem = {},
+                                               const std::string& infElement = {});
 
 // The digest of an existing signature from its SignatureMethod; raises the "Digest Algorithm"
 // errors.

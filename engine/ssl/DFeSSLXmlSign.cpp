@@ -35,7 +35,7 @@ bool TDFeSSLXmlSignXmlSec::Validar(const std::string& xml, const std::string& ar
 
 bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const std::string& xml, std::string& msgErro,
                                                const OpcoesAssinatura& opcoes) {
-    const auto r = VerificarAssinaturaXmlSec(xml, opcoes.idAttr);
+    const auto r = VerificarAssinaturaXmlSec(xml, opcoes.idAttr, {}, opcoes.infElement);
     msgErro = r.erro;
     return r.valida;
 }

@@ -37,7 +37,11 @@ set +e
 status=$?
 "$CLI" xml assinar "$XML" --pfx "$CERTS/empresa.pfx" <<<"senha-errada" >/dev/null 2>"$TMP/senha.txt"
 status_senha=$?
+"$CLI" xml assinar "$XML" --pfx "$CERTS/empresa.pfx" --senha-arquivo "$CERTS/senha.txt" --senha varmet-teste \
+    >/dev/null 2>&1
+status_opcao=$?
 set -e
 [[ $status == 1 ]] || falha "documento alterado aceito (status $status)"
 grep -q '^Assinatura inválida' "$TMP/alterado.txt" || falha "alterado: $(cat "$TMP/alterado.txt")"
 [[ $status_senha == 2 ]] && grep -q 'Senha do certificado inválida.' "$TMP/senha.txt" || falha "senha errada"
+[[ $status_opcao == 2 ]] || falha "opção desconhecida (--senha) aceita (status $status_opcao)"

@@ -166,6 +166,36 @@ TEST(AssinaturaXml, VerificacaoRecusaAlteracaoEAlgoritmoDesconhecido) {
               "Não foi possivel recuperar o \"Digest Algorithm\" do XML");
 }
 
+// A valid signature vouches for the document only when it covers the element a reader takes:
+// one over another element, or over a copy of the signed infMDFe moved elsewhere, leaves the
+// infMDFe that is read open to change.
+TEST(AssinaturaXml, VerificacaoExigeQueAAssinaturaCubraOElementoInformado) {
+    const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
+    EXPECT_TRUE(VerificarAssinaturaXmlSec(assinado, "", "", "infMDFe").valida);
+
+    std::string comOutro = Exemplo();
+    comOutro.insert(comOutro.rfind("</MDFe>"), "<outro Id=\"X1\">x</outro>");
+    OpcoesAssinatura sobreOutro = OpcoesMDFe();
+    sobreOutro.infElement = "outro";
+    std::string outroAlterado = AssinarXmlSec(comOutro, sobreOutro, Empresa());
+    outroAlterado.replace(outroAlterado.find("1500.00"), 7, "9500.00");
+
+    // The signed infMDFe copied after the real one, whose Id and content were changed.
+    const auto ini = assinado.find("<infMDFe ");
+    const auto fim = assinado.find("</infMDFe>") + 10;
+    std::string embrulhado = assinado;
+    embrulhado.insert(embrulhado.find("<Signature "), assinado.substr(ini, fim - ini));
+    embrulhado.replace(embrulhado.find("1500.00"), 7, "9500.00");
+    embrulhado.replace(embrulhado.find("0010\">"), 6, "0019\">");
+
+    for (const auto* xml : {&outroAlterado, &embrulhado}) {
+        EXPECT_TRUE(VerificarAssinaturaXmlSec(*xml).valida); // the signature itself holds
+        const auto r = VerificarAssinaturaXmlSec(*xml, "", "", "infMDFe");
+        EXPECT_FALSE(r.valida);
+        EXPECT_EQ(r.erro, "A assinatura não se refere ao elemento infMDFe do documento");
+    }
+}
+
 TEST(ValidadorXsd, MensagensDeArquivoEDeDocumento) {
     ValidadorXsd validador;
     std::string erro;

@@ -433,12 +433,25 @@ TEST(TManifestos, VerificarAssinatura) {
     m.Assinar();
     EXPECT_TRUE(a.manifestos().VerificarAssinatura(erros)) << erros;
 
-    std::string adulterado = m.XMLOriginal();
+    const std::string assinado = m.XMLOriginal();
+    std::string adulterado = assinado;
     adulterado.replace(adulterado.find("JOAO DA SILVA"), 13, "JOSE DA SILVA");
     m.SetXMLOriginal(adulterado);
     EXPECT_FALSE(a.manifestos().VerificarAssinatura(erros));
     EXPECT_THAT(m.ErroValidacao, StartsWith("Falha na validação da assinatura do Manifesto: 123\r\n"));
     EXPECT_EQ(erros, m.ErroValidacao + "\r\n");
+
+    // The signed infMDFe moved after an altered one with another Id: the signature still holds
+    // over the copy, but not over the infMDFe that is read.
+    std::string embrulhado = adulterado;
+    const auto ini = assinado.find("<infMDFe ");
+    embrulhado.insert(embrulhado.find("<Signature "),
+                      assinado.substr(ini, assinado.find("</infMDFe>") + 10 - ini));
+    embrulhado.replace(embrulhado.find(m.NumID()), 44, std::string(43, '1') + "9");
+    m.SetXMLOriginal(embrulhado);
+    EXPECT_FALSE(m.VerificarAssinatura());
+    EXPECT_EQ(m.ErroValidacao, "Falha na validação da assinatura do Manifesto: 123\r\n"
+                               "A assinatura não se refere ao elemento infMDFe do documento");
 
     m.SetXMLOriginal("<outro/>");
     EXPECT_FALSE(m.VerificarAssinatura());

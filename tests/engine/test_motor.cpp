@@ -309,6 +309,11 @@ TEST(TMotorDFe, GravarEmUtf8ComDeclaracaoEErrosPeloLog) {
     EXPECT_EQ(ReadFile(programa.path() / "b" / "b.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><b/>");
     ASSERT_TRUE(motor.Gravar("c.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><c/>", (programa.path() / "c").string()));
     EXPECT_EQ(ReadFile(programa.path() / "c" / "c.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?><c/>");
+    // A byte-order mark in front (as some servers answer) does not hide the declaration.
+    for (const std::string texto : {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><d/>", "\xEF\xBB\xBF<d/>"}) {
+        ASSERT_TRUE(motor.Gravar("d.xml", texto));
+        EXPECT_EQ(ReadFile(programa.path() / "tmp" / "d.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><d/>");
+    }
 
     try {
         motor.Gravar((programa.path() / "pasta/").string(), "<a/>");

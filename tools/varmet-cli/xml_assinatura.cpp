@@ -7,10 +7,13 @@
 #include "engine/ssl/AssinaturaXml.h"
 #include "engine/ssl/DFeSSL.h"
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -27,11 +30,15 @@ bool LerArquivo(const std::string& nome, std::string& conteudo) {
     return true;
 }
 
-// Options "--nome valor" after one positional argument; false on anything else.
-bool Opcoes(const std::vector<std::string>& args, std::string& arquivo, std::map<std::string, std::string>& op) {
+// Options "--nome valor" (only the names given) after one positional argument; false on
+// anything else, so a mistyped or unsupported option (a "--senha" on the command line, say)
+// is refused instead of being ignored.
+bool Opcoes(const std::vector<std::string>& args, std::string& arquivo, std::map<std::string, std::string>& op,
+            std::initializer_list<std::string_view> permitidas) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i].starts_with("--")) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= args.size() ||
+                std::find(permitidas.begin(), permitidas.end(), args[i].substr(2)) == permitidas.end()) {
                 return false;
             }
             op[args[i].substr(2)] = args[i + 1];
@@ -63,7 +70,8 @@ bool Elementos(const std::string& xml, std::string& doc, std::string& inf) {
 int assinar(varmet::cli::Contexto& ctx) {
     std::string arquivo;
     std::map<std::string, std::string> op;
-    if (!Opcoes(ctx.args, arquivo, op) || (op.count("certificado") + op.count("pfx") != 1)) {
+    if (!Opcoes(ctx.args, arquivo, op, {"certificado", "pfx", "senha-arquivo", "elemento", "referencia"}) ||
+        (op.count("certificado") + op.count("pfx") != 1)) {
         ctx.err << "uso: varmet-cli xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) "
                    "[--senha-arquivo F] [--elemento MDFe --referencia infMDFe]\n"
                    "     (sem --senha-arquivo a senha é lida da entrada padrão)\n";
@@ -97,7 +105,7 @@ int assinar(varmet::cli::Contexto& ctx) {
 int verificar(varmet::cli::Contexto& ctx) {
     std::string arquivo;
     std::map<std::string, std::string> op;
-    if (!Opcoes(ctx.args, arquivo, op)) {
+    if (!Opcoes(ctx.args, arquivo, op, {"ca"})) {
         ctx.err << "uso: varmet-cli xml verificar ARQUIVO [--ca AUTORIDADES.pem]\n";
         return 2;
     }
@@ -111,7 +119,11 @@ int verificar(varmet::cli::Contexto& ctx) {
         ctx.err << "Arquivo: " << op["ca"] << " não encontrado\n";
         return 2;
     }
-    const auto r = VerificarAssinaturaXmlSec(xml, "Id", ca);
+    // A document the program signs must be signed over its own info element.
+    std::string doc;
+    std::string inf;
+    Elementos(xml, doc, inf);
+    const auto r = VerificarAssinaturaXmlSec(xml, "Id", ca, inf);
     if (!r.valida) {
         ctx.out << "Assinatura inválida: " << r.erro << '\n';
         return 1;
