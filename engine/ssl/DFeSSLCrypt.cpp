@@ -10,6 +10,8 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,16 +29,22 @@ std::string LerArquivo(const fs::path& p) {
     return s.str();
 }
 
+// The downloaded PFX (it carries the private key) replaces the file through a temporary one
+// readable by its owner only, renamed over it: a failure leaves the old file and no remains.
 void GravarArquivo(const fs::path& p, const std::string& bytes) {
-    const fs::path tmp = p.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out.flush()) {
-            throw EMotorDFeException("Erro ao gravar o arquivo: " + p.string());
-        }
+    const fs::path tmp = p.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (std::size_t feito = 0; ok && feito < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+        ok = n > 0;
+        feito += ok ? static_cast<std::size_t>(n) : 0;
     }
-    fs::rename(tmp, p);
+    ok = fd >= 0 && ::fsync(fd) == 0 && ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), p.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw EMotorDFeException("Erro ao gravar o arquivo: " + p.string());
+    }
 }
 
 bool EscritoHoje(const fs::path& p) {

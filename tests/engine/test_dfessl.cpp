@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 using namespace varmet::engine;
 using varmet::testing::Certificados;
 using varmet::testing::ReadFile;
@@ -257,6 +260,10 @@ TEST(TDFeSSL, CertificadoBaixadoDeURLPFXEGuardadoNoArquivo) {
     ssl.SetURLPFX(servidor.url("/pfx"));
     EXPECT_EQ(ssl.CertCNPJ(), Certificados().cnpjEmpresa);
     EXPECT_EQ(ReadFile(arquivo), ReadFile(Certificados().empresaPfx));
+    // It carries the private key: readable by its owner only, and nothing left beside it.
+    EXPECT_EQ(std::filesystem::status(arquivo).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.path()), {}), 1);
     EXPECT_EQ(servidor.pedidos(), 1);
     ssl.CarregarCertificado(); // the fresh file is used as it is
     EXPECT_EQ(servidor.pedidos(), 1);
