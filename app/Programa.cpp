@@ -2,6 +2,7 @@
 
 #include "config/Dialogos.h"
 #include "data/DtmDefault.h"
+#include "data/DtmMDFE.h"
 
 #include <QApplication>
 
@@ -14,11 +15,12 @@ Programa::~Programa() { Encerrar(); }
 bool Programa::Iniciar(config::Dialogos& dialogos) {
     try {
         dtmDefault_ = std::make_unique<data::TdtmDefault>(config_, dialogos, emitente_);
+        dtmMDFE_ = std::make_unique<data::TdtmMDFE>(*dtmDefault_, mdfeClass_);
     } catch (const std::exception& e) {
         dialogos.mensagem(e.what(), "Erro", config::Icone::Erro);
+        Encerrar();
         return false;
     }
-    dtmMDFE_ = std::make_unique<TdtmMDFEProvisorio>(*dtmDefault_);
     frmPrincipal_ = std::make_unique<TfrmPrincipal>(config_, dialogos, emitente_, *dtmDefault_);
     return true;
 }

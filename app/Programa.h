@@ -8,6 +8,7 @@
 #include "app/FrmPrincipal.h"
 #include "config/ConfigINI.h"
 #include "data/EmitenteClass.h"
+#include "data/MDFEclass.h"
 
 #include <memory>
 
@@ -16,17 +17,10 @@ class Dialogos;
 }
 namespace varmet::data {
 class TdtmDefault;
+class TdtmMDFE;
 }
 
 namespace varmet::app {
-
-// Stand-ins for the manifest number generator and the manifest data module until those land:
-// they hold the place (and the order) of their steps.
-struct TMDFEclassProvisorio {};
-struct TdtmMDFEProvisorio {
-    explicit TdtmMDFEProvisorio(data::TdtmDefault& dtmDefault) : dtmDefault(dtmDefault) {}
-    data::TdtmDefault& dtmDefault;
-};
 
 class Programa {
 public:
@@ -49,15 +43,17 @@ public:
 
     config::TconfigINI& config() { return config_; }
     data::TEmitenteClass& emitente() { return emitente_; }
+    data::TMDFEclass& mdfeClass() { return mdfeClass_; }
     data::TdtmDefault* dtmDefault() { return dtmDefault_.get(); }
+    data::TdtmMDFE* dtmMDFE() { return dtmMDFE_.get(); }
     TfrmPrincipal* frmPrincipal() { return frmPrincipal_.get(); }
 
 private:
     config::TconfigINI config_;
     data::TEmitenteClass emitente_;
-    TMDFEclassProvisorio mdfeClass_;
+    data::TMDFEclass mdfeClass_;
     std::unique_ptr<data::TdtmDefault> dtmDefault_;
-    std::unique_ptr<TdtmMDFEProvisorio> dtmMDFE_;
+    std::unique_ptr<data::TdtmMDFE> dtmMDFE_;
     std::unique_ptr<TfrmPrincipal> frmPrincipal_;
 };
 

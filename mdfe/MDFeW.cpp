@@ -197,8 +197,9 @@ void TMDFeW::gerarEmit() {
     if (Opcoes.NormatizarMunicipios) {
         std::shared_ptr<const ConsultaMunicipios> tabela = Municipios;
         if (!tabela) {
-            if (!tabelaArquivo_) {
+            if (!tabelaArquivo_ || pastaTabela_ != Opcoes.PathArquivoMunicipios) {
                 tabelaArquivo_ = std::make_shared<TabelaMunicipiosIbge>(Opcoes.PathArquivoMunicipios);
+                pastaTabela_ = Opcoes.PathArquivoMunicipios;
             }
             tabela = tabelaArquivo_;
         }

@@ -84,6 +84,7 @@ private:
 
     std::string chave_;
     std::shared_ptr<const ConsultaMunicipios> tabelaArquivo_;
+    std::string pastaTabela_;
 };
 
 } // namespace varmet::mdfe

@@ -5,6 +5,7 @@
 #include "app/Programa.h"
 #include "config/DialogosRoteiro.h"
 #include "data/DtmDefault.h"
+#include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "ui/FrmDefaultConsulta.h"
 
@@ -61,6 +62,7 @@ TEST(Inicio, MissingDatabaseShowsTheErrorAndNoWindow) {
         << dialogos.ultimo()->texto;
     EXPECT_EQ(programa.frmPrincipal(), nullptr);
     EXPECT_EQ(programa.dtmDefault(), nullptr);
+    EXPECT_EQ(programa.dtmMDFE(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible());
 }
 
@@ -68,6 +70,7 @@ class Principal : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(programa_.Iniciar(dialogos_));
+        ASSERT_NE(programa_.dtmMDFE(), nullptr);  // built on the open connection
         w_ = programa_.frmPrincipal();
         w_->show();
     }
