@@ -1,5 +1,7 @@
 #include "engine/MotorMDFe.h"
 
+#include "engine/Manifestos.h"
+
 #include "engine/ssl/detail/Documentos.h"
 #include "mdfe/UF.h"
 
@@ -10,6 +12,7 @@ using mdfe::TSchemaMDFe;
 TMotorMDFe::TMotorMDFe()
     : TMotorDFe([](TMotorDFe* dono) { return std::make_unique<TConfiguracoesMDFe>(dono); }) {
     SSL().NameSpaceURI = kNameSpaceMDFe;
+    manifestos_ = std::make_unique<TManifestos>(this);
 }
 
 TMotorMDFe::~TMotorMDFe() {

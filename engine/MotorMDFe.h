@@ -4,9 +4,12 @@
 #include "engine/MotorDFe.h"
 #include "mdfe/ServicosMDFe.h"
 
+#include <memory>
 #include <string>
 
 namespace varmet::engine {
+
+class TManifestos;
 
 inline constexpr const char* kNameSpaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
 
@@ -22,6 +25,9 @@ public:
     mdfe::TStatusMotorMDFe Status() const { return status_; }
     // A different value is stored and OnStatusChange is called; the same value does nothing.
     void SetStatus(mdfe::TStatusMotorMDFe status);
+
+    // The manifests the engine works on.
+    TManifestos& Manifestos() { return *manifestos_; }
 
     TDAMDFeClass* DAMDFE() const { return damdfe_; }
     void SetDAMDFE(TDAMDFeClass* damdfe);
@@ -77,6 +83,7 @@ public:
 private:
     mdfe::TStatusMotorMDFe status_ = mdfe::TStatusMotorMDFe::stMDFeIdle;
     TDAMDFeClass* damdfe_ = nullptr;
+    std::unique_ptr<TManifestos> manifestos_;
 };
 
 } // namespace varmet::engine

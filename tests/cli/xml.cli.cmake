@@ -1,11 +1,14 @@
 # xml validar / xml reescrever over documents written by the program itself (tests/cli/dados).
 set(_dados "${CMAKE_CURRENT_SOURCE_DIR}/dados")
-varmet_cli_test(xml_validar_mdfeproc EXIT 0 OUTPUT "^Documento válido\n$"
+# Its signature is a placeholder: the schemas pass, the signature does not (a document with a
+# real signature passes in xml_validar.sh).
+varmet_cli_test(xml_validar_mdfeproc EXIT 1
+    OUTPUT "^Falha na validação da assinatura do Manifesto: 1234\n[^\n]+\n$"
     ARGS xml validar "${_dados}/mdfe_autorizado.xml")
 varmet_cli_test(xml_validar_evento EXIT 0 OUTPUT "^Documento válido\n$"
     ARGS xml validar "${_dados}/evento_encerramento.xml")
 varmet_cli_test(xml_validar_modal_invalido EXIT 1
-    OUTPUT "^Modal \\(mdfeModalRodoviario_v3.00.xsd\\):\nElement '{http://www.portalfiscal.inf.br/mdfe}placa': \\[facet 'pattern'\\] The value 'abc-12'"
+    OUTPUT "^Falha na validação do Modal do Manifesto: 1234\nElement '{http://www.portalfiscal.inf.br/mdfe}placa': \\[facet 'pattern'\\] The value 'abc-12'"
     ARGS xml validar "${_dados}/mdfe_modal_invalido.xml")
 varmet_cli_test(xml_validar_sem_arquivo EXIT 2 OUTPUT "^$" ARGS xml validar /nao/existe.xml)
 varmet_cli_test(xml_validar_nao_reconhecido EXIT 1 OUTPUT "^Documento não reconhecido"

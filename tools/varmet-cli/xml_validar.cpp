@@ -1,10 +1,14 @@
-// varmet-cli xml validar ARQUIVO: validates an MDF-e, mdfeProc, event or procEventoMDFe file
-// against the official schemas, the document and its modal (or event detail) part, which the
-// document's schema leaves open.
+// varmet-cli xml validar ARQUIVO: an MDF-e (bare or in mdfeProc) goes through the engine's
+// manifest collection: schemas of the document and of its modal part, the signature when the
+// document is signed and, with --regras, the business rules for a state and environment. An
+// event or procEventoMDFe is validated against the event schemas and its detail's schema.
 
 #include "Comando.h"
 
 #include "config/ProgramFolder.h"
+#include "engine/Manifestos.h"
+#include "engine/MotorMDFe.h"
+#include "engine/TextoManifesto.h"
 #include "engine/ssl/ValidadorXsd.h"
 #include "mdfe/Leitor.h"
 
@@ -14,9 +18,9 @@
 
 namespace {
 
+
 namespace fs = std::filesystem;
 
-constexpr const char* kUso = "uso: varmet-cli xml validar ARQUIVO [--schemas PASTA]\n";
 constexpr const char* kNamespace = "http://www.portalfiscal.inf.br/mdfe";
 
 // The first element inside the element `pai`, with the MDF-e namespace declared on it when it
@@ -68,32 +72,11 @@ struct Parte {
     std::string schema;
 };
 
-// The parts of a document to validate and their schemas; empty when the kind is unknown.
-std::vector<Parte> partes(const std::string& xml) {
+// The event parts to validate and their schemas; empty when the text is not an event.
+std::vector<Parte> partesDoEvento(const std::string& xml) {
     varmet::mdfe::TLeitor l;
     l.setArquivo(xml);
     std::vector<Parte> out;
-    const bool proc = xml.find("<mdfeProc") != std::string::npos;
-    if (proc || xml.find("<MDFe") != std::string::npos) {
-        std::string versao = atributo(l, "versao", "infMDFe");
-        out.push_back({"MDF-e", xml, (proc ? "procMDFe_v" : "mdfe_v") + versao + ".xsd"});
-        std::string modal;
-        const std::string elemento = elementoFilho(xml, "infModal", modal);
-        static const std::pair<const char*, const char*> kModais[] = {
-            {"rodo", "mdfeModalRodoviario"}, {"aereo", "mdfeModalAereo"},
-            {"aquav", "mdfeModalAquaviario"}, {"ferrov", "mdfeModalFerroviario"}};
-        for (const auto& [tag, arquivo] : kModais) {
-            if (modal == tag) {
-                out.push_back({"Modal", elemento,
-                               std::string(arquivo) + "_v" +
-                                   atributo(l, "versaoModal", "infModal") + ".xsd"});
-            }
-        }
-        if (out.size() == 1) {
-            out.push_back({"Modal", elemento, "modal desconhecido"});
-        }
-        return out;
-    }
     const bool procEvento = xml.find("<procEventoMDFe") != std::string::npos;
     if (procEvento || xml.find("<eventoMDFe") != std::string::npos) {
         const std::string versao = atributo(l, "versao", procEvento ? "procEventoMDFe" : "eventoMDFe");
@@ -109,35 +92,28 @@ std::vector<Parte> partes(const std::string& xml) {
     return out;
 }
 
-int validar(varmet::cli::Contexto& ctx) {
-    std::string arquivo;
-    fs::path pastaSchemas = varmet::config::ProgramFolder() / "Schemas";
-    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
-        if (ctx.args[i] == "--schemas" && i + 1 < ctx.args.size()) {
-            pastaSchemas = ctx.args[++i];
-        } else if (arquivo.empty() && !ctx.args[i].starts_with("--")) {
-            arquivo = ctx.args[i];
+// The engine's messages (lines ended by CR LF) as the terminal shows them, without empty lines.
+std::string Linhas(const std::string& texto) {
+    std::string s;
+    std::string linha;
+    auto fechar = [&] {
+        if (!linha.empty()) {
+            s += (s.empty() ? "" : "\n") + linha;
+        }
+        linha.clear();
+    };
+    for (const char c : texto) {
+        if (c == '\r' || c == '\n') {
+            fechar();
         } else {
-            ctx.err << kUso;
-            return 2;
+            linha += c;
         }
     }
-    if (arquivo.empty()) {
-        ctx.err << kUso;
-        return 2;
-    }
-    varmet::mdfe::TLeitor leitor;
-    if (!leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
-        return 2;
-    }
-    const std::string& xml = leitor.Arquivo();
-    const auto lista = partes(xml);
-    if (lista.empty()) {
-        ctx.out << "Documento não reconhecido: esperado MDFe, mdfeProc, eventoMDFe ou "
-                   "procEventoMDFe\n";
-        return 1;
-    }
+    fechar();
+    return s;
+}
+
+bool validarEvento(varmet::cli::Contexto& ctx, const std::vector<Parte>& lista, const fs::path& pastaSchemas) {
     varmet::engine::ValidadorXsd validador;
     bool valido = true;
     for (const auto& parte : lista) {
@@ -155,13 +131,135 @@ int validar(varmet::cli::Contexto& ctx) {
             erro = e.what();
         }
         valido = false;
-        for (auto p = erro.find("\r\n"); p != std::string::npos; p = erro.find("\r\n", p)) {
-            erro.erase(p, 1);
+        ctx.out << parte.descricao << " (" << parte.schema << "):\n" << Linhas(erro) << '\n';
+    }
+    return valido;
+}
+
+struct Regras {
+    bool ativas = false;
+    varmet::mdfe::TpcnTipoAmbiente ambiente = varmet::mdfe::TpcnTipoAmbiente::taHomologacao;
+    std::string uf;
+};
+
+// Each MDF-e of the file through the collection; every failure is printed with its message.
+bool validarMDFe(varmet::cli::Contexto& ctx, const std::string& arquivo, const fs::path& pastaSchemas,
+                 const Regras& regras) {
+    using namespace varmet::engine;
+    TMotorMDFe motor;
+    auto& conf = motor.Configuracoes();
+    conf.Geral().SetSSLLib(TSSLLib::libOpenSSL);
+    conf.Geral().ExibirErroSchema = true;
+    conf.Arquivos().SetPathSchemas(pastaSchemas.string());
+    conf.WebServices().SetUF(regras.uf);
+    conf.WebServices().Ambiente = regras.ambiente;
+    auto& manifestos = motor.Manifestos();
+    try {
+        manifestos.LoadFromFile(arquivo);
+    } catch (const std::exception& e) {
+        ctx.out << Linhas(e.what()) << '\n';
+        return false;
+    }
+    bool valido = manifestos.Count() > 0;
+    if (!valido) {
+        ctx.out << "MDF-e não encontrado no arquivo\n";
+    }
+    auto falha = [&](const std::string& mensagem) {
+        ctx.out << Linhas(mensagem) << '\n';
+        valido = false;
+    };
+    for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+        auto& m = manifestos.Items(i);
+        try {
+            m.Validar();
+        } catch (const std::exception& e) {
+            falha(e.what());
         }
-        ctx.out << parte.descricao << " (" << parte.schema << "):\n" << erro;
-        if (!erro.empty() && erro.back() != '\n') {
-            ctx.out << '\n';
+        try {
+            if (ContemAssinatura(m.XMLOriginal()) && !m.VerificarAssinatura()) {
+                falha(m.ErroValidacao);
+            }
+        } catch (const std::exception& e) {
+            falha(e.what());
         }
+        if (regras.ativas && !m.ValidarRegrasdeNegocios()) {
+            falha(m.ErroRegrasdeNegocios);
+        }
+    }
+    return valido;
+}
+
+int uso(varmet::cli::Contexto& ctx) {
+    ctx.err << "uso: varmet-cli xml validar ARQUIVO [--regras --uf UF --ambiente 1|2] [--schemas PASTA]\n"
+               "     --regras confere as regras de negócio de um MDF-e (ambiente 1 = produção, 2 = "
+               "homologação)\n";
+    return 2;
+}
+
+int validar(varmet::cli::Contexto& ctx) {
+    std::string arquivo, uf, ambiente;
+    bool regras = false;
+    fs::path pastaSchemas = varmet::config::ProgramFolder() / "Schemas";
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        const bool comValor = a == "--uf" || a == "--ambiente" || a == "--schemas";
+        if (comValor && i + 1 >= ctx.args.size()) {
+            return uso(ctx);
+        }
+        if (a == "--regras") {
+            regras = true;
+        } else if (a == "--uf") {
+            uf = ctx.args[++i];
+        } else if (a == "--ambiente") {
+            ambiente = ctx.args[++i];
+        } else if (a == "--schemas") {
+            pastaSchemas = ctx.args[++i];
+        } else if (arquivo.empty() && !a.starts_with("--")) {
+            arquivo = a;
+        } else {
+            return uso(ctx);
+        }
+    }
+    const bool comUfOuAmbiente = !uf.empty() || !ambiente.empty();
+    if (arquivo.empty() || (regras && (uf.empty() || ambiente.empty())) || (!regras && comUfOuAmbiente)) {
+        return uso(ctx);
+    }
+    Regras r;
+    if (regras) {
+        varmet::engine::TMotorMDFe teste;
+        teste.Configuracoes().WebServices().SetUF(uf);
+        if (teste.Configuracoes().WebServices().UF() != uf) {
+            ctx.err << "UF inválida: " << uf << '\n';
+            return 2;
+        }
+        if (ambiente != "1" && ambiente != "2") {
+            ctx.err << "Ambiente inválido: " << ambiente << " (1 = produção, 2 = homologação)\n";
+            return 2;
+        }
+        r = {true,
+             ambiente == "1" ? varmet::mdfe::TpcnTipoAmbiente::taProducao
+                             : varmet::mdfe::TpcnTipoAmbiente::taHomologacao,
+             uf};
+    }
+
+    varmet::mdfe::TLeitor leitor;
+    if (!leitor.CarregarArquivo(arquivo)) {
+        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+        return 2;
+    }
+    const std::string& xml = leitor.Arquivo();
+    bool valido = false;
+    if (xml.find("<mdfeProc") != std::string::npos || xml.find("<MDFe") != std::string::npos) {
+        valido = validarMDFe(ctx, arquivo, pastaSchemas, r);
+    } else if (const auto evento = partesDoEvento(xml); !evento.empty() && !regras) {
+        valido = validarEvento(ctx, evento, pastaSchemas);
+    } else if (!evento.empty()) {
+        ctx.err << "--regras vale apenas para MDF-e\n";
+        return 2;
+    } else {
+        ctx.out << "Documento não reconhecido: esperado MDFe, mdfeProc, eventoMDFe ou "
+                   "procEventoMDFe\n";
+        return 1;
     }
     if (valido) {
         ctx.out << "Documento válido\n";
@@ -171,7 +269,8 @@ int validar(varmet::cli::Contexto& ctx) {
 
 const bool registrado = varmet::cli::RegistrarComando(
     {{"xml", "validar"},
-     "xml validar ARQUIVO      valida um MDF-e, mdfeProc ou evento contra os schemas oficiais",
+     "xml validar ARQUIVO [--regras --uf UF --ambiente 1|2]   confere schemas, assinatura e regras de "
+     "um MDF-e, ou os schemas de um evento",
      validar});
 
 } // namespace

@@ -1,0 +1,369 @@
+#include "engine/Manifestos.h"
+
+#include "engine/MotorMDFe.h"
+#include "engine/RegrasNegocioMDFe.h"
+#include "engine/TextoManifesto.h"
+#include "mdfe/ChaveAcesso.h"
+#include "mdfe/Leitor.h"
+#include "mdfe/MDFeR.h"
+#include "mdfe/MDFeW.h"
+#include "mdfe/TimeZoneConf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace varmet::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+
+TMotorMDFe& MotorDoDono(TMotorDFe* owner) {
+    auto* motor = dynamic_cast<TMotorMDFe*>(owner);
+    if (motor == nullptr) {
+        throw EMotorDFeException("AOwner deve ser do tipo TMotorMDFe");
+    }
+    return *motor;
+}
+
+std::string Juntar(const std::vector<std::string>& linhas) {
+    std::string s;
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        s += (i > 0 ? kCRLF : "") + linhas[i];
+    }
+    return s;
+}
+
+} // namespace
+
+// ---- Manifesto ----
+
+Manifesto::Manifesto(TMotorMDFe& motor)
+    : motor_(motor), mdfeW_(std::make_unique<mdfe::TMDFeW>(mdfe_)), mdfeR_(std::make_unique<mdfe::TMDFeR>(mdfe_)) {
+    auto& conf = motor_.Configuracoes();
+    mdfe_.Ide.modelo = "58";
+    mdfe_.infMDFe.versao = conf.Geral().VersaoDF == mdfe::TVersaoMDFe::ve100 ? 1.00 : 3.00;
+    mdfe_.Ide.verProc = "MotorMDFe";
+    mdfe_.Ide.tpAmb = conf.WebServices().Ambiente;
+    mdfe_.Ide.tpEmis = conf.Geral().FormaEmissao;
+}
+
+Manifesto::~Manifesto() = default;
+
+void Manifesto::Assign(const Manifesto& outro) {
+    if (&outro == this) {
+        return;
+    }
+    mdfe_ = outro.mdfe_;
+    xmlOriginal_ = outro.xmlOriginal_;
+    xmlAssinado_ = outro.xmlAssinado_;
+    NomeArq = outro.NomeArq;
+    Alertas = outro.Alertas;
+    ErroValidacao = outro.ErroValidacao;
+    ErroValidacaoCompleto = outro.ErroValidacaoCompleto;
+    ErroRegrasdeNegocios = outro.ErroRegrasdeNegocios;
+}
+
+TConfiguracoesMDFe& Manifesto::Configuracoes() { return motor_.Configuracoes(); }
+
+void Manifesto::SetXMLOriginal(const std::string& xml) {
+    xmlOriginal_ = ComDeclaracaoUtf8(xml);
+    xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
+}
+
+const std::string& Manifesto::XMLAssinado() {
+    if (xmlAssinado_.empty()) {
+        Assinar();
+    }
+    return xmlAssinado_;
+}
+
+bool Manifesto::Confirmado() const { return TMotorMDFe::cStatConfirmado(cStat()); }
+bool Manifesto::Processado() const { return TMotorMDFe::cStatProcessado(cStat()); }
+bool Manifesto::Cancelado() const { return TMotorMDFe::cStatCancelado(cStat()); }
+
+std::string Manifesto::NumID() const { return mdfe::NormalizeAccessKey(mdfe_.infMDFe.Id); }
+
+const std::string& Manifesto::GerarXML() {
+    const std::string idAnterior = mdfe_.infMDFe.Id;
+    auto& conf = Configuracoes();
+    auto& w = *mdfeW_;
+    w.Gerador.Opcoes.FormatoAlerta = conf.Geral().FormatoAlerta();
+    w.Gerador.Opcoes.RetirarAcentos = conf.Geral().RetirarAcentos;
+    w.Gerador.Opcoes.RetirarEspacos = conf.Geral().RetirarEspacos;
+    w.Gerador.Opcoes.IdentarXML = conf.Geral().IdentarXML;
+    w.Opcoes.NormatizarMunicipios = conf.Arquivos().NormatizarMunicipios;
+    w.Opcoes.PathArquivoMunicipios = conf.Arquivos().PathArquivoMunicipios;
+    mdfe::TimeZoneConf().Assign(conf.WebServices().TimeZoneConf);
+    w.IdCSRT = conf.RespTec().IdCSRT;
+    w.CSRT = conf.RespTec().CSRT();
+
+    w.GerarXml();
+    SetXMLOriginal(w.Gerador.ArquivoFormatoXML);
+    if (!NomeArq.empty() && mdfe_.infMDFe.Id != idAnterior) {
+        NomeArq = CalcularNomeArquivoCompleto({}, fs::path(NomeArq).parent_path().string());
+    }
+    Alertas = Juntar(w.Gerador.ListaDeAlertas);
+    return xmlOriginal_;
+}
+
+void Manifesto::Assinar() {
+    auto& ssl = motor_.SSL();
+    if (!ssl.OnAntesDeAssinar) {
+        ssl.ValidarCNPJCertificado(mdfe_.emit.CNPJCPF);
+    }
+    GerarXML();
+    SetXMLOriginal(ssl.Assinar(xmlOriginal_, "MDFe", "infMDFe"));
+    xmlAssinado_ = xmlOriginal_;
+
+    // The signature's values go into the document, so that later generations write it again.
+    mdfe::TLeitor leitor;
+    leitor.setArquivo(xmlAssinado_);
+    leitor.setGrupo(xmlAssinado_);
+    mdfe_.signature.URI = leitor.rAtributo("URI", "Reference");
+    mdfe_.signature.DigestValue = leitor.rTexto("DigestValue");
+    mdfe_.signature.SignatureValue = leitor.rTexto("SignatureValue");
+    mdfe_.signature.X509Certificate = leitor.rTexto("X509Certificate");
+
+    // The QR code lies outside the signed infMDFe: generated again, the text carries it with
+    // the signature.
+    mdfe_.infMDFeSupl.qrCodMDFe = motor_.GetURLQRCode(mdfe_.Ide.cUF, mdfe_.Ide.tpAmb, mdfe_.infMDFe.versao, NumID(),
+                                                      mdfe_.Ide.tpEmis);
+    GerarXML();
+    xmlAssinado_ = xmlOriginal_;
+
+    const auto& arquivos = Configuracoes().Arquivos();
+    if (arquivos.Salvar && !arquivos.SalvarApenasMDFeProcessados) {
+        motor_.Gravar(NomeArq.empty() ? CalcularNomeArquivoCompleto() : NomeArq, xmlAssinado_);
+    }
+}
+
+bool Manifesto::ValidarRegrasdeNegocios() {
+    const std::string falhas = FalhasRegrasdeNegociosMDFe(mdfe_, Configuracoes().WebServices());
+    if (falhas.empty()) {
+        ErroRegrasdeNegocios.clear();
+        return true;
+    }
+    ErroRegrasdeNegocios =
+        "Erro(s) nas Regras de negócios do Manifesto: " + std::to_string(mdfe_.Ide.nMDF) + kCRLF + falhas;
+    return false;
+}
+
+bool Manifesto::LerXML(const std::string& xml) {
+    SetXMLOriginal(xml);
+    // Each reading starts from an empty document: groups absent from this text must not keep
+    // values of an earlier one.
+    mdfe_ = mdfe::TMDFe();
+    mdfeR_->Leitor.setArquivo(xmlOriginal_);
+    mdfeR_->LerXml();
+    return true;
+}
+
+std::string Manifesto::CalcularNomeArquivoCompleto(std::string nomeArquivo, std::string pathArquivo) {
+    if (nomeArquivo.empty()) {
+        const std::string id = NumID();
+        if (id.empty()) {
+            motor_.GerarException("ID Inválido. Impossível Salvar XML");
+        }
+        nomeArquivo = id + "-mdfe.xml";
+    }
+    if (fs::path(nomeArquivo).has_parent_path()) {
+        return nomeArquivo;
+    }
+    if (pathArquivo.empty()) {
+        auto& arquivos = Configuracoes().Arquivos();
+        pathArquivo = arquivos.GetPathMDFe(arquivos.EmissaoPathMDFe ? mdfe_.Ide.dhEmi : mdfe::DateTime::now(),
+                                           mdfe_.emit.CNPJCPF, mdfe_.emit.IE);
+    }
+    if (!pathArquivo.ends_with('/')) {
+        pathArquivo += '/';
+    }
+    return pathArquivo + nomeArquivo;
+}
+
+bool Manifesto::GravarXML(const std::string& nomeArquivo, const std::string& pathArquivo) {
+    if (xmlOriginal_.empty()) {
+        GerarXML();
+    }
+    NomeArq = CalcularNomeArquivoCompleto(nomeArquivo, pathArquivo);
+    return motor_.Gravar(NomeArq, xmlOriginal_);
+}
+
+bool Manifesto::GravarStream(std::string& stream) {
+    if (xmlOriginal_.empty()) {
+        GerarXML();
+    }
+    stream = xmlOriginal_;
+    return true;
+}
+
+void Manifesto::Imprimir() {
+    if (motor_.DAMDFE() == nullptr) {
+        motor_.GerarException("Componente DAMDFE não associado.");
+        return;
+    }
+    motor_.DAMDFE()->ImprimirDAMDFe(&mdfe_);
+}
+
+void Manifesto::ImprimirPDF() {
+    if (motor_.DAMDFE() == nullptr) {
+        motor_.GerarException("Componente DAMDFE não associado.");
+        return;
+    }
+    motor_.DAMDFE()->ImprimirDAMDFePDF(&mdfe_);
+}
+
+void Manifesto::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                            const std::vector<std::string>& sMensagem, bool enviaPDF,
+                            const std::vector<std::string>& sCC, const std::vector<std::string>& anexos,
+                            const std::vector<std::string>& sReplyTo) {
+    if (motor_.MAIL() == nullptr) {
+        motor_.GerarException("Componente MotorMail não associado");
+        return;
+    }
+    std::vector<std::string> arquivos = anexos;
+    std::string xml;
+    GravarStream(xml);
+    if (enviaPDF && motor_.DAMDFE() != nullptr) {
+        motor_.DAMDFE()->ImprimirDAMDFePDF(&mdfe_);
+        arquivos.push_back(motor_.DAMDFE()->PathPDF() + NumID() + "-mdfe.pdf");
+    }
+    motor_.EnviarEmail(sPara, sAssunto, sMensagem, sCC, arquivos, &xml, NumID() + "-mdfe.xml", sReplyTo);
+}
+
+// ---- TManifestos ----
+
+TManifestos::TManifestos(TMotorDFe* owner) : motor_(MotorDoDono(owner)) {}
+
+TConfiguracoesMDFe& TManifestos::Configuracoes() const { return motor_.Configuracoes(); }
+
+Manifesto& TManifestos::Add() {
+    itens_.push_back(std::make_unique<Manifesto>(motor_));
+    return *itens_.back();
+}
+
+Manifesto& TManifestos::Insert(std::size_t indice) {
+    indice = std::min(indice, itens_.size());
+    auto it = itens_.insert(itens_.begin() + static_cast<std::ptrdiff_t>(indice), std::make_unique<Manifesto>(motor_));
+    return **it;
+}
+
+void TManifestos::GerarMDFe() {
+    for (auto& m : itens_) {
+        m->GerarXML();
+    }
+}
+
+void TManifestos::Assinar() {
+    for (auto& m : itens_) {
+        m->Assinar();
+    }
+}
+
+void TManifestos::Validar() {
+    for (auto& m : itens_) {
+        m->Validar();
+    }
+}
+
+bool TManifestos::VerificarAssinatura(std::string& erros) {
+    erros.clear();
+    if (itens_.empty()) {
+        erros = "Nenhum MDFe carregado";
+        return false;
+    }
+    bool ok = true;
+    for (auto& m : itens_) {
+        if (!m->VerificarAssinatura()) {
+            erros += m->ErroValidacao + kCRLF;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool TManifestos::ValidarRegrasdeNegocios(std::string& erros) {
+    erros.clear();
+    bool ok = true;
+    for (auto& m : itens_) {
+        if (!m->ValidarRegrasdeNegocios()) {
+            erros += m->ErroRegrasdeNegocios + kCRLF;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void TManifestos::Imprimir() {
+    if (motor_.DAMDFE() == nullptr) {
+        motor_.GerarException("Componente DAMDFE não associado.");
+        return;
+    }
+    motor_.DAMDFE()->ImprimirDAMDFe(nullptr);
+}
+
+void TManifestos::ImprimirPDF() {
+    if (motor_.DAMDFE() == nullptr) {
+        motor_.GerarException("Componente DAMDFE não associado.");
+        return;
+    }
+    motor_.DAMDFE()->ImprimirDAMDFePDF(nullptr);
+}
+
+bool TManifestos::GravarXML(const std::string& pathNomeArquivo) {
+    const fs::path p(pathNomeArquivo);
+    const std::string nome = p.filename().string();
+    const std::string pasta = p.has_parent_path() ? p.parent_path().string() : std::string();
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < itens_.size(); ++i) {
+        ok = itens_[i]->GravarXML(nome, pasta);
+    }
+    return ok;
+}
+
+bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in) {
+        motor_.GerarException("Arquivo não encontrado: " + caminho);
+        return false;
+    }
+    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t antes = itens_.size();
+    const bool ok = LoadFromString(texto, aGerarMDFe);
+    for (std::size_t i = antes; i < itens_.size(); ++i) {
+        itens_[i]->NomeArq = caminho;
+    }
+    return ok;
+}
+
+bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
+    stream.clear();
+    stream.seekg(0);
+    const std::string texto((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    return LoadFromString(texto, aGerarMDFe);
+}
+
+bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
+    std::string resto = SemDeclaracao(xml);
+    while (resto.find("</MDFe>") != std::string::npos) {
+        std::string fimTag = "</mdfeProc>";
+        if (resto.find(fimTag) == std::string::npos) {
+            fimTag = resto.find("</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
+        }
+        const auto fim = resto.find(fimTag) + fimTag.size();
+        const std::string documento = resto.substr(0, fim);
+        resto = Aparado(resto.substr(fim));
+        auto& m = Add();
+        m.LerXML(documento);
+        if (aGerarMDFe) {
+            m.GerarXML();
+        }
+    }
+    return !itens_.empty();
+}
+
+} // namespace varmet::engine

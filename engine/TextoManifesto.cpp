@@ -1,0 +1,90 @@
+#include "engine/TextoManifesto.h"
+
+#include "engine/MotorMDFe.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace varmet::engine {
+
+namespace {
+
+std::string_view SemBOM(std::string_view xml) {
+    return xml.starts_with("\xEF\xBB\xBF") ? xml.substr(3) : xml;
+}
+
+bool ContemSemCaixa(std::string_view texto, std::string_view trecho) {
+    const auto it = std::search(texto.begin(), texto.end(), trecho.begin(), trecho.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != texto.end();
+}
+
+// Length of the leading declaration ("<?xml ... ?>"), 0 when there is none.
+std::size_t TamanhoDeclaracao(std::string_view xml) {
+    if (!xml.starts_with("<?xml")) {
+        return 0;
+    }
+    const auto fim = xml.find("?>");
+    return fim == std::string_view::npos ? 0 : fim + 2;
+}
+
+} // namespace
+
+std::string Aparado(std::string_view texto) {
+    const auto ini = texto.find_first_not_of(" \t\r\n");
+    if (ini == std::string_view::npos) {
+        return {};
+    }
+    return std::string(texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1));
+}
+
+std::string ComDeclaracaoUtf8(std::string_view xml) {
+    xml = SemBOM(xml);
+    const std::size_t n = TamanhoDeclaracao(xml);
+    if (n > 0) {
+        const std::string_view declaracao = xml.substr(0, n);
+        std::string minusculas(declaracao);
+        std::transform(minusculas.begin(), minusculas.end(), minusculas.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto enc = minusculas.find("encoding");
+        if (enc != std::string::npos && minusculas.find("utf-8", enc) != std::string::npos) {
+            return std::string(xml);
+        }
+        xml.remove_prefix(n);
+    }
+    return kDeclaracaoUtf8 + std::string(xml);
+}
+
+std::string SemDeclaracao(std::string_view xml) {
+    xml = SemBOM(xml);
+    const auto ini = xml.find_first_not_of(" \t\r\n");
+    if (ini == std::string_view::npos) {
+        return {};
+    }
+    xml.remove_prefix(ini);
+    xml.remove_prefix(TamanhoDeclaracao(xml));
+    return Aparado(xml);
+}
+
+bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
+
+std::string ElementoMDFe(std::string_view xml) {
+    const std::string_view semBom = SemBOM(xml);
+    const std::string declaracao(semBom.substr(0, TamanhoDeclaracao(semBom)));
+    auto ini = xml.find("<MDFe xmlns");
+    if (ini != std::string_view::npos) {
+        const auto fim = xml.find("</MDFe>", ini);
+        return fim == std::string_view::npos ? std::string()
+                                             : declaracao + std::string(xml.substr(ini, fim + 7 - ini));
+    }
+    ini = xml.find("<MDFe>");
+    const auto fim = ini == std::string_view::npos ? ini : xml.find("</MDFe>", ini);
+    if (fim == std::string_view::npos) {
+        return {};
+    }
+    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\">" + std::string(xml.substr(ini + 6, fim - ini - 6)) +
+           "</MDFe>";
+}
+
+} // namespace varmet::engine
