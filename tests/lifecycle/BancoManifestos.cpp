@@ -36,6 +36,15 @@ BancoManifestos::BancoManifestos() {
                   "ID_TIPO_AMBIENTE, WS_UF_DESTINO) VALUES (1, 58, 1, 1, 'MG')");
     cnx().CommitRetaining();
     emitente_.GetEmpresa(1);
+
+    // What the engine set-up gives generation, signing and validation.
+    auto& c = dtm_->MotorMDFe.Configuracoes();
+    c.Geral().SetSSLLib(engine::TSSLLib::libCapicom);
+    c.Geral().SetFormatoAlerta("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
+    c.WebServices().SetUF("MG");
+    c.WebServices().Ambiente = mdfe::TpcnTipoAmbiente::taHomologacao;
+    c.Arquivos().SetPathSchemas(VARMET_TEST_SCHEMAS_DIR);
+    c.Arquivos().Salvar = false;
 }
 
 BancoManifestos::~BancoManifestos() = default;

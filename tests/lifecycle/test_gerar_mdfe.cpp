@@ -1,16 +1,23 @@
 #include "BancoManifestos.h"
 
+#include "engine/Manifestos.h"
+#include "engine/MotorMDFe.h"
 #include "lifecycle/GerarMDFE.h"
+#include "mdfe/ChaveAcesso.h"
 #include "mdfe/MDFe.h"
+#include "tests/support/CertificadosTeste.h"
+#include "tests/support/FerramentasXml.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using namespace varmet;
 using namespace varmet::mdfe;
 using varmet::data::Value;
 using varmet::testing::BancoManifestos;
+using varmet::testing::Certificados;
 using varmet::testing::ChaveDocumento;
 
 namespace {
@@ -28,18 +35,15 @@ Decimal dec(const char* texto) { return *Decimal::parse(texto); }
 
 class GerarMDFETest : public ::testing::Test {
 protected:
-    // The document built from manifest `numero` of series 1.
+    engine::TManifestos& manifestos() { return b_.dtm().MotorMDFe.Manifestos(); }
+
+    // The document built from manifest `numero` of series 1 (the collection cleared first, as
+    // the callers do).
     TMDFe construir(int numero) {
-        auto& d = b_.dtm();
-        d.qryMDFE.close();
-        d.qryMDFE.setParam("ID_MDFE", numero);
-        d.qryMDFE.setParam("ID_SERIE", 1);
-        d.qryMDFE.open();
-        TMDFe m;
-        m.infMDFe.versao = 3.0;
-        m.Ide.tpAmb = TpcnTipoAmbiente::taHomologacao;  // the engine's environment
-        lifecycle::PreencherMDFe(d, m);
-        return m;
+        manifestos().Clear();
+        lifecycle::GerarMDFE(b_.dtm(), numero, 1);
+        EXPECT_EQ(manifestos().Count(), 1u);
+        return manifestos().Items(0).MDFe();
     }
 
     BancoManifestos b_;
@@ -332,10 +336,98 @@ TEST_F(GerarMDFETest, EnvironmentFromTheCompanySettings) {
     }
 }
 
-TEST_F(GerarMDFETest, OnlyKilogramsOrTonnes) {
+TEST_F(GerarMDFETest, FailuresAndWhatTheyLeaveInTheCollection) {
     const int numero = b_.novo({{"TOTF_COD_UNIDADE", 2}});
     b_.gravar();
-    EXPECT_EQ(mensagemDe([&] { construir(numero); }), lifecycle::kMsgUnidadeInvalida);
+    auto& d = b_.dtm();
+    // Another number, another series, another company: not found, nothing added.
+    const std::tuple<int, int, int> casos[] = {{1, numero + 1, 1}, {1, numero, 2}, {2, numero, 1}};
+    for (const auto& [empresa, n, serie] : casos) {
+        b_.emitente().ID = empresa;
+        EXPECT_EQ(mensagemDe([&] { lifecycle::GerarMDFE(d, n, serie); }), lifecycle::kMsgMDFeNaoEncontrado);
+    }
+    b_.emitente().ID = 1;
+    EXPECT_EQ(manifestos().Count(), 0u);
+    // A unit of weight other than kilograms or tonnes: the half-built manifest stays.
+    EXPECT_EQ(mensagemDe([&] { lifecycle::GerarMDFE(d, numero, 1); }), lifecycle::kMsgUnidadeInvalida);
+    ASSERT_EQ(manifestos().Count(), 1u);
+    EXPECT_EQ(manifestos().Items(0).MDFe().Ide.nMDF, numero);
+    EXPECT_TRUE(manifestos().Items(0).XMLOriginal().empty());
+}
+
+// What the collection generates from the built manifest: its key and XML, with the groups the
+// columns leave out absent.
+TEST_F(GerarMDFETest, TheCollectionGeneratesTheXmlAndTheKey) {
+    const int numero = b_.rodoviarioCompleto();
+    construir(numero);
+    const engine::Manifesto& m = manifestos().Items(0);
+    EXPECT_EQ(m.Alertas, "");
+    const std::string chave = m.NumID();
+    EXPECT_EQ(AccessKeyError(chave), "");
+    EXPECT_EQ(KeyStateCode(chave), 31);
+    EXPECT_EQ(KeyYearMonth(chave), "2503");
+    EXPECT_EQ(KeyCnpj(chave), "11222333000181");
+    EXPECT_EQ(KeyModel(chave), "58");
+    EXPECT_EQ(KeySeries(chave), 1);
+    EXPECT_EQ(KeyNumber(chave), numero);
+    EXPECT_EQ(m.MDFe().infMDFe.Id, "MDFe" + chave);
+    const std::string& xml = m.XMLOriginal();
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_NE(xml.find("<infMDFe versao=\"3.00\" Id=\"MDFe" + chave + "\">"), std::string::npos);
+    EXPECT_NE(xml.find("<placa>ABC1D23</placa>"), std::string::npos);
+    EXPECT_NE(xml.find("<qCTe>5</qCTe>"), std::string::npos);
+    EXPECT_EQ(xml.find("<tpTransp>"), std::string::npos);
+    EXPECT_EQ(xml.find("<prop>"), std::string::npos);
+    EXPECT_EQ(xml.find("<infNFe>"), std::string::npos);
+
+    // An own-cargo road manifest with a carrier kind stored; a manifest without product.
+    const int propria = b_.novo({{"ID_TIPO_EMITENTE", 1}, {"ID_TIPO_TRANSPORTADOR", 0}});
+    b_.gravar();
+    construir(propria);
+    EXPECT_EQ(manifestos().Items(0).XMLOriginal().find("<tpTransp>"), std::string::npos);
+    EXPECT_EQ(manifestos().Items(0).XMLOriginal().find("<prodPred>"), std::string::npos);
+}
+
+// The engine with the QR-code address a service directory gives.
+class MotorComQRCode : public engine::TMotorMDFe {
+public:
+    std::string LerURLDeParams(const std::string& uf, TpcnTipoAmbiente ambiente,
+                               const std::string& chave) override {
+        return chave == "URL-QRCode" ? "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"
+                                     : TMotorMDFe::LerURLDeParams(uf, ambiente, chave);
+    }
+};
+
+// A full road manifest and a water manifest, built and generated from the database, signed with
+// the company's certificate: valid for the collection's own check (document and modal against
+// the official schemas), for xmllint, and for xmlsec1 against the test authority.
+TEST_F(GerarMDFETest, SignedManifestsValidateAgainstTheOfficialSchemas) {
+    for (const bool rodoviario : {true, false}) {
+        SCOPED_TRACE(rodoviario ? "rodoviário" : "aquaviário");
+        construir(rodoviario ? b_.rodoviarioCompleto() : b_.aquaviarioCompleto());
+        ASSERT_EQ(manifestos().Items(0).Alertas, "");
+
+        MotorComQRCode motor;
+        auto& c = motor.Configuracoes();
+        c.Geral().SetSSLLib(engine::TSSLLib::libCapicom);
+        c.Certificados().SetArquivoPFX(Certificados().empresaPfx.string());
+        c.Certificados().SetSenha(Certificados().senha);
+        c.Arquivos().SetPathSchemas(VARMET_TEST_SCHEMAS_DIR);
+        c.Arquivos().Salvar = false;
+        engine::Manifesto& m = motor.Manifestos().Add();
+        m.Assign(manifestos().Items(0));
+        motor.Manifestos().Assinar();
+        EXPECT_NO_THROW(motor.Manifestos().Validar()) << m.ErroValidacaoCompleto;
+
+        const std::string& xml = m.XMLAssinadoAtual();
+        EXPECT_NE(xml.find("<qrCodMDFe>"), std::string::npos);
+        EXPECT_EQ(varmet::testing::ErrosDeSchema(xml, varmet::testing::SchemaOficial("mdfe_v3.00.xsd")), "");
+        varmet::testing::TempDir dir;
+        const auto arquivo = dir.write("mdfe.xml", xml);
+        const auto r = varmet::testing::Executar("xmlsec1 --verify --trusted-pem " + varmet::testing::Aspas(Certificados().ca) +
+                                         " --id-attr:Id infMDFe " + varmet::testing::Aspas(arquivo));
+        EXPECT_EQ(r.status, 0) << r.saida;
+    }
 }
 
 } // namespace
