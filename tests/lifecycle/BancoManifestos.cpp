@@ -49,6 +49,12 @@ BancoManifestos::BancoManifestos() {
 
 BancoManifestos::~BancoManifestos() = default;
 
+void BancoManifestos::fechar() {
+    gravar();
+    dtm_.reset();
+    dtmDefault_.reset();
+}
+
 int BancoManifestos::novo(Colunas colunas) {
     auto& t = dtm().tabMDFE;
     t.close();

@@ -44,6 +44,9 @@ public:
     void cte(int numero, const std::string& unidade = "ABC1D23");
     void nfe(int numero);
     void gravar() { cnx().CommitRetaining(); }
+    // Commits and lets the database go (an embedded database admits one process at a time), so
+    // that another program may open it; the folder stays.
+    void fechar();
 
     // A carrier road manifest filling every column and child the builder reads; a water
     // manifest likewise. Committed; return their numbers.
