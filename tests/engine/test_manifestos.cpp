@@ -472,6 +472,14 @@ TEST(TManifestos, CarregaDocumentosEmSequenciaEComProtocolo) {
     EXPECT_TRUE(m.VerificarAssinatura()) << m.ErroValidacao;
     EXPECT_NO_THROW(m.Validar()) << m.ErroValidacaoCompleto;
 
+    // A new key after loading renames the file inside the same folder; the document, changed,
+    // is no longer the one signed.
+    m.MDFe().Ide.nMDF = 125;
+    m.GerarXML();
+    EXPECT_EQ(m.NomeArq, (pasta.path() / (m.NumID() + "-mdfe.xml")).string());
+    EXPECT_NE(m.NumID(), chave);
+    EXPECT_FALSE(m.VerificarAssinatura());
+
     std::istringstream stream("<nada>sem manifesto</nada>");
     EXPECT_TRUE(colecao.LoadFromStream(stream));
     EXPECT_EQ(colecao.Count(), 1u);
