@@ -28,8 +28,10 @@ struct Saida {
 
 Saida Cli(const std::string& args, const TempDir& dir) {
     const auto err = dir.path() / "err.txt";
-    const auto r = Executar("(" + std::string(VARMET_TEST_PROGRAM_DIR) + "/varmet-cli mdfe gerar " + args +
-                            " 2>" + Aspas(err) + " </dev/null)");
+    // Under the leak checker the program's standard error stays its own (no suppression list).
+    const auto r = Executar("(LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
+                            std::string(VARMET_TEST_PROGRAM_DIR) + "/varmet-cli mdfe gerar " + args + " 2>" +
+                            Aspas(err) + " </dev/null)");
     return {r.status, r.saida, ReadFile(err)};
 }
 
