@@ -4,10 +4,15 @@
 
 #include <QMessageBox>
 
+#include <clocale>
+
 namespace varmet::app {
 
 Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Varmet");
+    // QApplication adopts the system locale for the C library; the core writes and reads numbers
+    // in XML, SQL and file names with "." as the decimal separator, whatever the workstation uses.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 bool Aplicacao::notify(QObject* destino, QEvent* evento) {

@@ -213,6 +213,23 @@ std::vector<std::string> versao2() {
     };
 }
 
+// A company with manifests is kept: deleting it would leave its fiscal records without owner,
+// and the next company (numbered maximum + 1) could take its number and with it those manifests.
+// Its default manifest (series 10000) is only a template and goes with it.
+std::vector<std::string> versao3() {
+    return {
+        "CREATE EXCEPTION E_EMPRESA_COM_MANIFESTOS "
+        "'A empresa tem manifestos registrados e não pode ser excluída.'",
+        "CREATE TRIGGER EMPRESA_EXCLUSAO FOR EMPRESA BEFORE DELETE AS "
+        "BEGIN "
+        "  IF (EXISTS (SELECT 1 FROM MDFE WHERE ID_EMPRESA = OLD.ID_EMPRESA "
+        "              AND ID_SERIE <> 10000)) THEN "
+        "    EXCEPTION E_EMPRESA_COM_MANIFESTOS; "
+        "  DELETE FROM MDFE WHERE ID_EMPRESA = OLD.ID_EMPRESA AND ID_SERIE = 10000; "
+        "END",
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -323,8 +340,12 @@ Sementes lerSementes(const std::filesystem::path& dir) {
 
 void aplicar(Connection& cnx, const Migracao& m) {
     try {
+        // The step that creates the version table commits it before recording itself in it;
+        // every other step records itself in the same transaction as its changes, so that a
+        // failure leaves neither (and the step can be run again).
+        const bool tabelaDeVersao = cnx.tableExists("VARMET_VERSAO");
         for (const auto& sql : m.comandos) cnx.execute(sql);
-        cnx.Commit();  // the new tables exist from here on
+        if (!tabelaDeVersao) cnx.Commit();
         cnx.execute("INSERT INTO VARMET_VERSAO (VERSAO, DESCRICAO, APLICADA_EM) "
                     "VALUES (:VERSAO, :DESCRICAO, CURRENT_TIMESTAMP)",
                     {{"VERSAO", std::int64_t{m.versao}}, {"DESCRICAO", m.descricao}});
@@ -352,6 +373,7 @@ const std::vector<Migracao>& MigracoesEsquema() {
     static const std::vector<Migracao> migracoes = {
         {1, "Esquema inicial: cadastros, manifestos e eventos", versao1()},
         {2, "Senhas guardadas na forma protegida: colunas mais largas", versao2()},
+        {3, "Empresa com manifestos não pode ser excluída", versao3()},
     };
     return migracoes;
 }

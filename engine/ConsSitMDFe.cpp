@@ -83,7 +83,10 @@ bool TRetConsSitMDFe::LerXml() {
             if (evento.empty()) {
                 break;
             }
-            procEventoMDFe.New().XML = evento;
+            auto& item = procEventoMDFe.New();
+            item.XML = evento;
+            item.RetEventoMDFe.Leitor.setArquivo(evento);
+            item.RetEventoMDFe.LerXml();
         }
         return true;
     });

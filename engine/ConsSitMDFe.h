@@ -4,6 +4,7 @@
 
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/Colecao.h"
+#include "mdfe/EventoMDFe.h"
 #include "mdfe/Gerador.h"
 #include "mdfe/Leitor.h"
 #include "mdfe/ProcMDFe.h"
@@ -24,11 +25,14 @@ public:
     bool GerarXML();
 };
 
-// One procEventoMDFe found in the answer, kept as its text.
+// One procEventoMDFe found in the answer: its text, and the event and answer read from it (the
+// query service records cancellations and closings from them).
 class TRetEventoMDFeItem {
 public:
     std::string XML;
-    bool operator==(const TRetEventoMDFeItem&) const = default;
+    mdfe::TRetEventoMDFe RetEventoMDFe;
+    // The item is what its text says.
+    bool operator==(const TRetEventoMDFeItem& o) const { return XML == o.XML; }
 };
 
 class TRetConsSitMDFe {

@@ -1,8 +1,8 @@
 #include "engine/MotorDFe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,10 +142,13 @@ std::string TMotorDFe::ExtrairVersaoSchema(const std::string& nomeArquivo) const
     return ext == std::string::npos ? v : v.substr(0, ext);
 }
 
+// Versions are written and read with "." whatever the process locale (a GUI session under a
+// Brazilian locale would otherwise give "3,00" and miss every file and directory key).
 std::string TMotorDFe::VersaoSchemaParaTexto(double versao) const {
-    char texto[32];
-    std::snprintf(texto, sizeof texto, "%.2f", versao);
-    return texto;
+    const long long c = Centesimos(versao);
+    const long long a = c < 0 ? -c : c;
+    const std::string centesimos = std::to_string(a % 100);
+    return (c < 0 ? "-" : "") + std::to_string(a / 100) + "." + (a % 100 < 10 ? "0" : "") + centesimos;
 }
 
 double TMotorDFe::TextoParaVersaoSchema(const std::string& texto) const {
@@ -154,11 +157,9 @@ double TMotorDFe::TextoParaVersaoSchema(const std::string& texto) const {
     if (t.empty() || t.find_first_not_of("0123456789.") != std::string::npos) {
         return 0;
     }
-    try {
-        return std::stod(t);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    double v = 0;
+    const auto resultado = std::from_chars(t.data(), t.data() + t.size(), v);
+    return resultado.ec == std::errc() ? v : 0;
 }
 
 std::string TMotorDFe::LocalizarArquivoSchema(const std::string& nomeSchema, double& versao) {
@@ -211,10 +212,6 @@ std::string TMotorDFe::LocalizarArquivoSchema(const std::string& nomeSchema, dou
     }
     versao = melhor;
     return achado.empty() ? std::string() : pasta + achado;
-}
-
-std::string TMotorDFe::LerURLDeParams(const std::string& uf, mdfe::TpcnTipoAmbiente, const std::string& chave) {
-    throw EMotorDFeException("Diretório de serviços não disponível para obter \"" + chave + "\" de " + uf);
 }
 
 void TMotorDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/IniText.h"
 #include "engine/Configuracoes.h"
 #include "engine/EMotorDFeException.h"
 #include "engine/MotorMail.h"
@@ -71,8 +72,30 @@ public:
     virtual std::string GetNomeModeloDFe() const { return {}; }
     virtual std::string GetNameSpaceURI() const { return {}; }
 
-    // An address of the service directory for a state and environment (e.g. "URL-QRCode").
-    // The service directory provides it; without one this raises.
+    // ---- Service directory ----
+    // Loads the directory into memory (once when apenasSeNaoCarregado): WebServices.Params
+    // when filled, else the file Arquivos.IniServicos when it exists, else the text the program
+    // carries under WebServices.ResourceName; Params keeps the lines read.
+    virtual void CarregarParamsServicos(bool apenasSeNaoCarregado = false);
+    // The address of a service in one section: the key "<service>_<versao as 0.00>"; when it has
+    // no value, the key of the highest version not above versao (versao becomes it, 0 for none);
+    // with versao 0 the key without version. Nothing when the section is absent.
+    void LerServicoChaveDeParams(const std::string& nomeSessao, const std::string& nomeServico, double& versao,
+                                 std::string& url);
+    // The address of a service for a model, state and environment: section
+    // "<modelo>_<uf>_<P|H>", following "Usar" redirections. versao comes in as the requested
+    // version and leaves as the one in effect (the schema file's version when the service has a
+    // schema, else the directory's), changed only by a positive result. servico and soapAction
+    // come from the sections named by "WSDL" and "SoapAction", when present.
+    void LerServicoDeParams(const std::string& modeloDFe, const std::string& uf, mdfe::TpcnTipoAmbiente ambiente,
+                            const std::string& nomeServico, double& versao, std::string& url, std::string& servico,
+                            std::string& soapAction);
+    // The value of a directory key for a model, state, version and environment, with the same
+    // lookup (e.g. "URL-QRCode" at version 0).
+    std::string LerURLDeParams(const std::string& modeloDFe, const std::string& uf, double versao,
+                               const std::string& chave, mdfe::TpcnTipoAmbiente ambiente);
+    // The same for this engine's model at version 0: the public pages ("URL-QRCode",
+    // "URL-ConsultaMDFe").
     virtual std::string LerURLDeParams(const std::string& uf, mdfe::TpcnTipoAmbiente ambiente,
                                        const std::string& chave);
 
@@ -96,6 +119,8 @@ private:
     TMotorMail* mail_ = nullptr;
     std::vector<std::string> listaSchemas_;
     std::string pastaListaSchemas_;
+    config::IniText paramsServicos_;
+    bool paramsServicosCarregados_ = false;
 };
 
 } // namespace varmet::engine

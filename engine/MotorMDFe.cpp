@@ -113,6 +113,21 @@ TSchemaMDFe TMotorMDFe::IdentificaSchema(const std::string& xml) const {
     }
 }
 
+void TMotorMDFe::LerServicoDeParams(mdfe::TLayOutMDFe layout, double& versao, std::string& url) {
+    auto& c = Configuracoes();
+    versao = mdfe::VersaoToDouble(c.Geral().VersaoDF);
+    std::string servico, soapAction;
+    LerServicoDeParams(GetNomeModeloDFe(), c.WebServices().UF(), c.WebServices().Ambiente,
+                       mdfe::LayOutToServico(layout), versao, url, servico, soapAction);
+}
+
+std::string TMotorMDFe::LerVersaoDeParams(mdfe::TLayOutMDFe layout) {
+    double versao = 0;
+    std::string url;
+    LerServicoDeParams(layout, versao, url);
+    return VersaoSchemaParaTexto(versao);
+}
+
 std::string TMotorMDFe::GetURLConsulta(int cUF, mdfe::TpcnTipoAmbiente ambiente, double) {
     return LerURLDeParams(mdfe::StateOfCodeExtended(cUF), ambiente, "URL-ConsultaMDFe");
 }

@@ -49,6 +49,14 @@ public:
     }
     static bool cStatCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
 
+    using TMotorDFe::LerServicoDeParams;
+    // Address and version in effect of a service for the configured state and environment,
+    // starting from the layout version (Geral.VersaoDF). A service defines its URL with it and its
+    // VersaoServico as VersaoSchemaParaTexto(versao).
+    void LerServicoDeParams(mdfe::TLayOutMDFe layout, double& versao, std::string& url);
+    // The version in effect of a service as "0.00" text.
+    std::string LerVersaoDeParams(mdfe::TLayOutMDFe layout);
+
     std::string GetURLConsulta(int cUF, mdfe::TpcnTipoAmbiente ambiente, double versao);
     std::string GetURLQRCode(int cUF, mdfe::TpcnTipoAmbiente ambiente, double versao,
                              const std::string& chaveMDFe, mdfe::TpcnTipoEmissao tipoEmissao);

@@ -1,7 +1,7 @@
 #include "mdfe/Decimal.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -106,9 +106,13 @@ Decimal Decimal::fromDouble(double value, int decimals) {
     if (decimals < 0 || decimals > kMaxScale || !std::isfinite(value)) {
         throw std::invalid_argument("valor decimal inválido");
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    auto parsed = parse(buf);
+    // to_chars is locale-independent: always "." as the decimal separator.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) {
+        throw std::overflow_error("valor decimal fora do intervalo");
+    }
+    auto parsed = parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
     if (!parsed) {
         throw std::overflow_error("valor decimal fora do intervalo");
     }

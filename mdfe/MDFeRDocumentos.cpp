@@ -26,7 +26,10 @@ Decimal quantidadeRateada(std::string_view grupo) {
     if (ultimaCarga != std::string_view::npos && ultimaCarga > fecha) {
         return Decimal();
     }
-    return TextToDecimal(grupo.substr(abre + 8, fecha - abre - 8)).rounded(4);
+    // Only more than 4 decimals need rounding; rescaling a whole number up to 4 places could
+    // leave the exact range.
+    const Decimal quantidade = TextToDecimal(grupo.substr(abre + 8, fecha - abre - 8));
+    return quantidade.scale() > 4 ? quantidade.rounded(4) : quantidade;
 }
 
 } // namespace

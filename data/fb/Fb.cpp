@@ -83,19 +83,29 @@ DatabaseError ToDatabaseError(const IStatus* status, const std::string& context)
     Util()->formatStatus(text, sizeof text - 1, const_cast<IStatus*>(status));
     ErrorKind kind = ErrorKind::Other;
     long first = 0;
+    long code = 0;
+    // Texts of a rule of the database itself (an exception raised by a trigger): its name, then
+    // its message.
+    std::vector<std::string> textosRegra;
     const intptr_t* v = const_cast<IStatus*>(status)->getErrors();
     while (v && *v != isc_arg_end) {
         const intptr_t type = v[0];
         if (type == isc_arg_gds) {
-            const long code = static_cast<long>(v[1]);
+            code = static_cast<long>(v[1]);
             if (first == 0) first = code;
             if (kind == ErrorKind::Other) {
                 if (code == isc_unique_key_violation || code == isc_no_dup) kind = ErrorKind::UniqueKey;
                 else if (code == isc_foreign_key) kind = ErrorKind::ForeignKey;
             }
+        } else if (type == isc_arg_string && code == isc_random &&
+                   (first == isc_except || first == isc_except2)) {
+            textosRegra.emplace_back(reinterpret_cast<const char*>(v[1]));
         }
         v += (type == isc_arg_cstring) ? 3 : 2;
     }
+    // Such a rule speaks to the person in its own words: its message alone, without the
+    // exception's name and the trigger's line.
+    if (textosRegra.size() >= 2) return DatabaseError(kind, first, context, textosRegra[1]);
     return DatabaseError(kind, first, context, text);
 }
 

@@ -93,6 +93,45 @@ TEST_F(DtmDefaultTest, CompanyRowsGetNumbersDatesSeriesDigitsAndTheRegimeRule) {
     EXPECT_TRUE(q.field("CNPJ").isNull());
 }
 
+// Deleting a company with manifests would orphan them, and the next company (maximum + 1) would
+// take its number and its manifests; only its default manifest, a template, goes with it.
+TEST_F(DtmDefaultTest, CompanyWithManifestsIsKeptAndItsNumberNotReused) {
+    for (const char* sql : {
+             "INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL) VALUES (1, 'Sem manifestos')",
+             "INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL) VALUES (2, 'Emitente')",
+             "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) "
+             "VALUES (1, 1, 10000, CURRENT_TIMESTAMP)",
+             "INSERT INTO MDFE_CONDUTORES (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_CPF, NOME) "
+             "VALUES (1, 1, 10000, '12345678909', 'Padrão')",
+             "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) "
+             "VALUES (2, 1, 10000, CURRENT_TIMESTAMP)",
+             "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) "
+             "VALUES (2, 7, 1, CURRENT_TIMESTAMP)",
+         }) {
+        dtm_.cnx_BD.execute(sql);
+    }
+    DataSet& e = dtm_.tabEMPRESA;
+    e.setParam("ID_EMPRESA", std::int64_t{2});
+    e.open();
+    try {
+        e.deleteRecord();
+        FAIL() << "deleted a company with manifests";
+    } catch (const DatabaseError& erro) {
+        EXPECT_EQ(erro.serverMessage(), "A empresa tem manifestos registrados e não pode ser excluída.");
+    }
+    EXPECT_EQ(e.recordCount(), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 2"), 2);
+    EXPECT_EQ(emitente_.GetNewID(), 3);
+
+    e.close();
+    e.setParam("ID_EMPRESA", std::int64_t{1});
+    e.open();
+    e.deleteRecord();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM EMPRESA"), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM MDFE_CONDUTORES WHERE ID_EMPRESA = 1"), 0);
+}
+
 TEST_F(DtmDefaultTest, BadCnpjAbortsThePostKeepingTheRowAsTyped) {
     const struct {
         const char* digitado;

@@ -83,6 +83,33 @@ TEST(VarmetDb, AtualizarAppliesTheMissingStepsOnce) {
     EXPECT_EQ(c.execute("UPDATE EMPRESA SET RAZAOSOCIAL = 'Mantida' WHERE ID_EMPRESA = 1"), 1u);
 }
 
+// A step whose recording fails leaves none of its changes, so the upgrade can run again.
+TEST(VarmetDb, AFailedStepChangesNothingAndCanBeRunAgain) {
+    TempProgramFolder home;
+    data::ConnectionParams p;
+    p.userName = "SYSDBA";
+    p.database = (home.path() / "MDFE.FDB").string();
+    const int anterior = data::VersaoEsquemaAtual() - 1;
+    data::CriarBanco(p, VARMET_TEST_IBGE_DIR, anterior);
+    {
+        data::Connection c;
+        c.open(p);
+        c.execute("CREATE EXCEPTION E_TESTE_SEM_REGISTRO 'sem registro'");
+        c.execute("CREATE TRIGGER VARMET_VERSAO_TESTE FOR VARMET_VERSAO BEFORE INSERT AS "
+                  "BEGIN EXCEPTION E_TESTE_SEM_REGISTRO; END");
+        c.Commit();
+    }
+    EXPECT_THROW(data::AtualizarBanco(p), data::DatabaseError);
+    {
+        data::Connection c;
+        c.open(p);
+        EXPECT_EQ(data::VersaoDoBanco(c), anterior);
+        c.execute("DROP TRIGGER VARMET_VERSAO_TESTE");
+        c.Commit();
+    }
+    EXPECT_EQ(data::AtualizarBanco(p), std::vector<int>{data::VersaoEsquemaAtual()});
+}
+
 TEST(VarmetDb, AFailureHalfWayLeavesNoDatabaseFile) {
     TempProgramFolder home;
     // A municipality listed twice fails while seeding, after the tables were made.

@@ -26,21 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The QR-code page of the service directory the program carries.
 constexpr const char* kUrlQRCode = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
-
-// The engine with the QR-code address of a service directory.
-class MotorTeste : public TMotorMDFe {
-public:
-    std::string LerURLDeParams(const std::string& uf, TpcnTipoAmbiente ambiente, const std::string& chave) override {
-        return chave == "URL-QRCode" ? kUrlQRCode : TMotorMDFe::LerURLDeParams(uf, ambiente, chave);
-    }
-};
 
 // A program folder and an engine set up as the application sets it: the company certificate,
 // the official schemas, manifests kept by CNPJ, model, month of issue and literal.
 struct Ambiente {
     TempProgramFolder programa;
-    MotorTeste motor;
+    TMotorMDFe motor;
     fs::path arquivos = programa.path() / "ARQUIVOS";
 
     Ambiente() {
@@ -141,7 +134,7 @@ public:
 } // namespace
 
 TEST(TManifestos, ItemNovoTrazOsValoresDaConfiguracao) {
-    MotorTeste motor;
+    TMotorMDFe motor;
     auto& c = motor.Configuracoes();
     c.Geral().VersaoDF = TVersaoMDFe::ve100;
     c.Geral().FormaEmissao = TpcnTipoEmissao::teContingencia;
@@ -341,7 +334,7 @@ TEST(TManifestos, ImpressaoDelegaAoComponenteDAMDFE) {
     // The components outlive the engine, which clears their back-reference when it goes.
     TDAMDFeClass base;
     DamdfeTeste damdfe;
-    MotorTeste motor;
+    TMotorMDFe motor;
     auto& m = motor.Manifestos().Add();
     const std::pair<const char*, std::function<void()>> operacoes[] = {
         {"ImprimirDAMDFe", [&] { m.Imprimir(); }},

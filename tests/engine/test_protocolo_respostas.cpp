@@ -183,6 +183,16 @@ TEST(Respostas, ConsultaAutorizadoCanceladoEncerrado) {
             EXPECT_THAT(r.procEventoMDFe[0].XML, ::testing::StartsWith("<procEventoMDFe "));
             EXPECT_THAT(r.procEventoMDFe[0].XML, ::testing::EndsWith("</procEventoMDFe>"));
         }
+        // Each event is read: the request's kind and the authority's answer to it.
+        for (int i = 0; i < c.quantos; ++i) {
+            const auto& ev = r.procEventoMDFe[i].RetEventoMDFe;
+            const std::string codigo = c.cStat == 101 ? "110111" : (i == 0 ? "110112" : "110114");
+            EXPECT_EQ(varmet::mdfe::ToCode(ev.InfEvento.tpEvento), codigo);
+            ASSERT_EQ(ev.retEvento.Count(), 1);
+            EXPECT_EQ(ev.retEvento[0].cStat, 135);
+            EXPECT_EQ(ev.retEvento[0].nProt,
+                      c.cStat == 101 ? "943240000000010" : (i == 0 ? "943240000000020" : "943240000000021"));
+        }
     }
 }
 

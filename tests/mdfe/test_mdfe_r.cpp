@@ -196,4 +196,17 @@ TEST_F(Leitura, MissingAttributesAndMalformedValues) {
         EXPECT_NO_THROW(r.LerXml()) << corte;
         EXPECT_EQ(m.Ide.nMDF, 1234);
     }
+    // A unit's rated quantity is rounded to 4 decimals; a whole number at the edge of the exact
+    // range is read as it is, never as an error.
+    for (const auto& [texto, valor] : {std::pair<const char*, const char*>{"1.23456", "1.2346"},
+                                       {"922337203685477580", "922337203685477580"}}) {
+        TMDFe m;
+        ler(std::string("<MDFe><infMDFe Id=\"MDFe3524\" versao=\"3.00\"><infDoc><infMunDescarga>"
+                        "<infCTe><infUnidTransp><qtdRat>") + texto +
+                "</qtdRat></infUnidTransp></infCTe></infMunDescarga></infDoc></infMDFe></MDFe>",
+            m);
+        ASSERT_EQ(m.infDoc.infMunDescarga.Count(), 1) << texto;
+        EXPECT_EQ(m.infDoc.infMunDescarga[0].infCTe[0].infUnidTransp[0].qtdRat,
+                  *Decimal::parse(valor)) << texto;
+    }
 }

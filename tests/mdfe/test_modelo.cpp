@@ -1,5 +1,6 @@
 #include "mdfe/MDFe.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace varmet::mdfe;
@@ -31,6 +32,9 @@ TEST(Model, VersionAttributeText) {
         inf.versao = versao;
         EXPECT_EQ(inf.VersaoStr(), text) << versao;
     }
+    // A huge version read from a hostile document is written out in full, never as garbage.
+    inf.versao = 1e70;
+    EXPECT_THAT(inf.VersaoStr(), ::testing::MatchesRegex("versao=\"[0-9]{71}\\.00\""));
 }
 
 TEST(Model, NewItemsComeWithTheirOwnEmptyLists) {
