@@ -3,9 +3,6 @@
 // transmission does it: GerarMDFE (open the reading sets, fill the document, generate), sign
 // with the company certificate, validate against the official schemas. Each step is also timed
 // alone. Embedded Firebird in a temporary program folder.
-//
-// Signing needs the QR-code address of the service directory, which the signing engine here
-// supplies; the built manifest is copied into it (BM_CopiarParaAssinatura times that copy).
 
 #include "config/ConfigINI.h"
 #include "config/DialogosRoteiro.h"
@@ -59,22 +56,6 @@ fs::path Certificados() {
     return pasta;
 }
 
-class MotorAssinatura : public engine::TMotorMDFe {
-public:
-    MotorAssinatura() {
-        auto& c = Configuracoes();
-        c.Geral().SetSSLLib(engine::TSSLLib::libCapicom);
-        c.Geral().SetFormatoAlerta("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
-        c.Certificados().SetArquivoPFX((Certificados() / "empresa.pfx").string());
-        c.Certificados().SetSenha(Ler(Certificados() / "senha.txt"));
-        c.Arquivos().SetPathSchemas(VARMET_TEST_SCHEMAS_DIR);
-        c.Arquivos().Salvar = false;
-    }
-    std::string LerURLDeParams(const std::string&, mdfe::TpcnTipoAmbiente, const std::string&) override {
-        return "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
-    }
-};
-
 class Ambiente {
 public:
     Ambiente() {
@@ -95,9 +76,14 @@ public:
         dtm_ = std::make_unique<TdtmMDFE>(*dtmDefault_, numeros_);
         gravar();
         emitente_.GetEmpresa(1);
+        // What the engine set-up gives generating, signing and validating; no files kept.
         auto& c = dtm_->MotorMDFe.Configuracoes();
         c.Geral().SetSSLLib(engine::TSSLLib::libCapicom);
         c.Geral().SetFormatoAlerta("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
+        c.Certificados().SetArquivoPFX((Certificados() / "empresa.pfx").string());
+        c.Certificados().SetSenha(Ler(Certificados() / "senha.txt"));
+        c.WebServices().SetUF("MG");
+        c.Arquivos().SetPathSchemas(VARMET_TEST_SCHEMAS_DIR);
         c.Arquivos().Salvar = false;
     }
     ~Ambiente() {
@@ -109,7 +95,6 @@ public:
 
     TdtmMDFE& dtm() { return *dtm_; }
     engine::TManifestos& manifestos() { return dtm_->MotorMDFe.Manifestos(); }
-    MotorAssinatura& assinatura() { return assinatura_; }
 
     void abrir() {
         dtm_->qryMDFE.close();
@@ -122,12 +107,6 @@ public:
         manifestos().Clear();
         lifecycle::GerarMDFE(*dtm_, kNumero, 1);
         return manifestos().Items(0);
-    }
-    engine::Manifesto& paraAssinar(const engine::Manifesto& origem) {
-        assinatura_.Manifestos().Clear();
-        engine::Manifesto& m = assinatura_.Manifestos().Add();
-        m.Assign(origem);
-        return m;
     }
 
 private:
@@ -202,7 +181,6 @@ private:
     TMDFEclass numeros_;
     std::unique_ptr<TdtmDefault> dtmDefault_;
     std::unique_ptr<TdtmMDFE> dtm_;
-    MotorAssinatura assinatura_;
 };
 
 Ambiente& ambiente() {
@@ -220,12 +198,12 @@ void conferir(benchmark::State& state, const engine::Manifesto& m) {
 void BM_Cadeia(benchmark::State& state) {
     Ambiente& a = ambiente();
     for (auto _ : state) {
-        engine::Manifesto& m = a.paraAssinar(a.gerado());
-        m.Assinar();
-        m.Validar();
-        benchmark::DoNotOptimize(m.XMLAssinadoAtual().size());
+        a.gerado();
+        a.manifestos().Assinar();
+        a.manifestos().Validar();
+        benchmark::DoNotOptimize(a.manifestos().Items(0).XMLAssinadoAtual().size());
     }
-    conferir(state, a.assinatura().Manifestos().Items(0));
+    conferir(state, a.manifestos().Items(0));
 }
 BENCHMARK(BM_Cadeia)->Unit(benchmark::kMillisecond);
 
@@ -265,17 +243,10 @@ void BM_GerarXml(benchmark::State& state) {
 }
 BENCHMARK(BM_GerarXml)->Unit(benchmark::kMillisecond);
 
-void BM_CopiarParaAssinatura(benchmark::State& state) {
-    Ambiente& a = ambiente();
-    const engine::Manifesto& m = a.gerado();
-    for (auto _ : state) a.paraAssinar(m);
-}
-BENCHMARK(BM_CopiarParaAssinatura)->Unit(benchmark::kMillisecond);
-
 // Signing (the issuer check, generation, signature, QR code and generation again).
 void BM_Assinar(benchmark::State& state) {
     Ambiente& a = ambiente();
-    engine::Manifesto& m = a.paraAssinar(a.gerado());
+    engine::Manifesto& m = a.gerado();
     for (auto _ : state) m.Assinar();
 }
 BENCHMARK(BM_Assinar)->Unit(benchmark::kMillisecond);
@@ -283,7 +254,7 @@ BENCHMARK(BM_Assinar)->Unit(benchmark::kMillisecond);
 // Validating the signed document and its modal part against the schemas.
 void BM_Validar(benchmark::State& state) {
     Ambiente& a = ambiente();
-    engine::Manifesto& m = a.paraAssinar(a.gerado());
+    engine::Manifesto& m = a.gerado();
     m.Assinar();
     for (auto _ : state) m.Validar();
 }

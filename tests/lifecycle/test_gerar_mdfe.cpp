@@ -1,7 +1,6 @@
 #include "BancoManifestos.h"
 
 #include "engine/Manifestos.h"
-#include "engine/MotorMDFe.h"
 #include "lifecycle/GerarMDFE.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/MDFe.h"
@@ -388,44 +387,31 @@ TEST_F(GerarMDFETest, TheCollectionGeneratesTheXmlAndTheKey) {
     EXPECT_EQ(manifestos().Items(0).XMLOriginal().find("<prodPred>"), std::string::npos);
 }
 
-// The engine with the QR-code address a service directory gives.
-class MotorComQRCode : public engine::TMotorMDFe {
-public:
-    std::string LerURLDeParams(const std::string& uf, TpcnTipoAmbiente ambiente,
-                               const std::string& chave) override {
-        return chave == "URL-QRCode" ? "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode"
-                                     : TMotorMDFe::LerURLDeParams(uf, ambiente, chave);
-    }
-};
-
 // A full road manifest and a water manifest, built and generated from the database, signed with
 // the company's certificate: valid for the collection's own check (document and modal against
 // the official schemas), for xmllint, and for xmlsec1 against the test authority.
 TEST_F(GerarMDFETest, SignedManifestsValidateAgainstTheOfficialSchemas) {
+    auto& c = b_.dtm().MotorMDFe.Configuracoes();
+    c.Certificados().SetArquivoPFX(Certificados().empresaPfx.string());
+    c.Certificados().SetSenha(Certificados().senha);
     for (const bool rodoviario : {true, false}) {
         SCOPED_TRACE(rodoviario ? "rodoviário" : "aquaviário");
         construir(rodoviario ? b_.rodoviarioCompleto() : b_.aquaviarioCompleto());
-        ASSERT_EQ(manifestos().Items(0).Alertas, "");
-
-        MotorComQRCode motor;
-        auto& c = motor.Configuracoes();
-        c.Geral().SetSSLLib(engine::TSSLLib::libCapicom);
-        c.Certificados().SetArquivoPFX(Certificados().empresaPfx.string());
-        c.Certificados().SetSenha(Certificados().senha);
-        c.Arquivos().SetPathSchemas(VARMET_TEST_SCHEMAS_DIR);
-        c.Arquivos().Salvar = false;
-        engine::Manifesto& m = motor.Manifestos().Add();
-        m.Assign(manifestos().Items(0));
-        motor.Manifestos().Assinar();
-        EXPECT_NO_THROW(motor.Manifestos().Validar()) << m.ErroValidacaoCompleto;
+        engine::Manifesto& m = manifestos().Items(0);
+        ASSERT_EQ(m.Alertas, "");
+        manifestos().Assinar();
+        EXPECT_NO_THROW(manifestos().Validar()) << m.ErroValidacaoCompleto;
 
         const std::string& xml = m.XMLAssinadoAtual();
-        EXPECT_NE(xml.find("<qrCodMDFe>"), std::string::npos);
+        EXPECT_NE(xml.find("<qrCodMDFe><![CDATA[https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" +
+                           m.NumID() + "&tpAmb=2]]></qrCodMDFe>"),
+                  std::string::npos);
         EXPECT_EQ(varmet::testing::ErrosDeSchema(xml, varmet::testing::SchemaOficial("mdfe_v3.00.xsd")), "");
         varmet::testing::TempDir dir;
         const auto arquivo = dir.write("mdfe.xml", xml);
-        const auto r = varmet::testing::Executar("xmlsec1 --verify --trusted-pem " + varmet::testing::Aspas(Certificados().ca) +
-                                         " --id-attr:Id infMDFe " + varmet::testing::Aspas(arquivo));
+        const auto r = varmet::testing::Executar("xmlsec1 --verify --trusted-pem " +
+                                                 varmet::testing::Aspas(Certificados().ca) +
+                                                 " --id-attr:Id infMDFe " + varmet::testing::Aspas(arquivo));
         EXPECT_EQ(r.status, 0) << r.saida;
     }
 }

@@ -4,6 +4,7 @@
 #include "BancoManifestos.h"
 
 #include "lifecycle/GerarMDFE.h"
+#include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 
 #include <gmock/gmock.h>
@@ -79,6 +80,20 @@ TEST(MdfeGerarCli, PrintsTheManifestOrTheError) {
         EXPECT_THAT(s.err, HasSubstr(f.erro));
         EXPECT_THAT(s.out, IsEmpty());
     }
+
+    // Signed with the company's certificate from the user's store.
+    const auto& cert = varmet::testing::Certificados();
+    const auto importar = Executar(std::string(VARMET_TEST_PROGRAM_DIR) + "/varmet-cli certificado importar " +
+                                   Aspas(cert.empresaPfx) + " --senha-arquivo " + Aspas(cert.senhaArquivo));
+    ASSERT_EQ(importar.status, 0) << importar.saida;
+    s = Cli(doRodoviario + " --assinar --certificado " + cert.serieEmpresa + " --senha-arquivo " +
+                Aspas(cert.senhaArquivo),
+            dir);
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_THAT(s.out, HasSubstr("<qrCodMDFe>"));
+    const auto verificacao = Executar("xmlsec1 --verify --trusted-pem " + Aspas(cert.ca) + " --id-attr:Id infMDFe " +
+                                      Aspas(dir.write("assinado.xml", s.out)));
+    EXPECT_EQ(verificacao.status, 0) << verificacao.saida;
     ::unsetenv("VARMET_CERTSTORE");
 }
 
