@@ -101,6 +101,9 @@ const std::string& Manifesto::GerarXML() {
     mdfe::TimeZoneConf().Assign(conf.WebServices().TimeZoneConf);
     w.IdCSRT = conf.RespTec().IdCSRT;
     w.CSRT = conf.RespTec().CSRT();
+    w.HashSha1Base64 = [this](const std::string& texto) {
+        return motor_.SSL().CalcHash(texto, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
+    };
 
     w.GerarXml();
     SetXMLOriginal(w.Gerador.ArquivoFormatoXML);

@@ -4,7 +4,6 @@
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/ServicosMDFe.h"
-#include "mdfe/Sha1.h"
 #include "mdfe/TextoXml.h"
 #include "mdfe/TimeZoneConf.h"
 #include "mdfe/UF.h"
@@ -394,8 +393,13 @@ void TMDFeW::gerarInfRespTec() {
     if (IdCSRT != 0 && !CSRT.empty()) {
         g.wCampo(tcInt, "#086", "idCSRT", 3, 3, 1, IdCSRT,
                  "Identificador CSRT - Código de Segurança do Responsável Técnico");
-        g.wCampo(tcStr, "#087", "hashCSRT", 28, 28, 1, Sha1Base64(CSRT + chave_),
-                 "Hash do CSRT - Código de Segurança do Responsável Técnico");
+        if (HashSha1Base64) {
+            g.wCampo(tcStr, "#087", "hashCSRT", 28, 28, 1, HashSha1Base64(CSRT + chave_),
+                     "Hash do CSRT - Código de Segurança do Responsável Técnico");
+        } else {
+            g.wAlerta("#087", "hashCSRT", "Hash do CSRT - Código de Segurança do Responsável Técnico",
+                      "Função de hash não configurada");
+        }
     }
     g.wGrupo("/infRespTec");
 }

@@ -9,6 +9,7 @@
 #include "mdfe/TabelaMunicipios.h"
 #include "mdfe/TiposCampo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ public:
     TVersaoMDFe VersaoDF = TVersaoMDFe::ve300;
     int IdCSRT = 0;
     std::string CSRT; // secret of the technical responsible; never written out as such
+    // Base64 of the SHA-1 digest of a text, for hashCSRT. The engine supplies its crypto
+    // library's; without it a CSRT cannot be used and the writer raises an alert.
+    std::function<std::string(const std::string&)> HashSha1Base64;
 
     // Municipality table used when Opcoes.NormatizarMunicipios is on. When none is given, the
     // IBGE table (municipios.csv) in Opcoes.PathArquivoMunicipios is read on first use.

@@ -187,6 +187,26 @@ TEST(TManifestos, GeraAssinaValidaESalvaNaPastaDoMesDeEmissao) {
     EXPECT_EQ(ReadFile(a.programa.path() / "exportados" / "copia.xml"), m.XMLOriginal());
 }
 
+// The technical responsible's CSRT reaches the document only as its hash, computed by the
+// engine's crypto library.
+TEST(TManifestos, HashDoCSRTCalculadoPeloMotor) {
+    TMotorMDFe motor;
+    motor.Configuracoes().Geral().SetSSLLib(TSSLLib::libCapicom);
+    motor.Configuracoes().RespTec().IdCSRT = 1;
+    motor.Configuracoes().RespTec().SetCSRT("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    auto& m = motor.Manifestos().Add();
+    PreencherRodoviario(m.MDFe());
+    m.MDFe().infRespTec.CNPJ = "11222333000181";
+    m.MDFe().infRespTec.xContato = "SUPORTE";
+    m.MDFe().infRespTec.email = "suporte@varmet.com.br";
+    m.MDFe().infRespTec.fone = "1133334444";
+    motor.Manifestos().GerarMDFe();
+    const std::string hash = motor.SSL().CalcHash("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO" + m.NumID(),
+                                                  TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
+    EXPECT_THAT(m.XMLOriginal(), HasSubstr("<idCSRT>001</idCSRT><hashCSRT>" + hash + "</hashCSRT>"));
+    EXPECT_THAT(m.XMLOriginal(), testing::Not(HasSubstr("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO")));
+}
+
 TEST(TManifestos, AssinaturaConfereOCNPJDoEmitenteComOCertificado) {
     Ambiente a;
     auto& m = a.manifestos().Add();

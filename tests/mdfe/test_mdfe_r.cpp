@@ -5,6 +5,8 @@
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
 
+#include "tests/mdfe/HashTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +94,7 @@ TEST_F(Leitura, ReadsWhatTheXmlHolds) {
     TMDFeW w(original);
     w.IdCSRT = 7;
     w.CSRT = "SEGREDO-DO-RESPONSAVEL";
+    w.HashSha1Base64 = varmet::testing::Sha1Base64;
     ASSERT_TRUE(w.GerarXml());
     TMDFe m;
     ler(w.Gerador.ArquivoFormatoXML, m);

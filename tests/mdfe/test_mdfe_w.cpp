@@ -3,7 +3,7 @@
 
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/MDFeW.h"
-#include "mdfe/Sha1.h"
+#include "tests/mdfe/HashTeste.h"
 #include "mdfe/TimeZoneConf.h"
 
 #include <gtest/gtest.h>
@@ -349,16 +349,16 @@ TEST_F(Escritor, SignatureQrCodeAndAuthorisationWrapper) {
 }
 
 TEST_F(Escritor, TechnicalResponsibleHashAndMunicipalityTable) {
-    EXPECT_EQ(Sha1Base64("abc"), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
-    EXPECT_EQ(Sha1Base64(""), "2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
-    EXPECT_EQ(Sha1Base64(std::string(1000, 'a')), "KR6abGaZSUm1e6XmUDYemPw2sbo=");
-    EXPECT_EQ(Base64("ab"), "YWI=");
-
+    using varmet::testing::Sha1Base64;
     TMDFe m;
     ManifestoRodoviarioCTe(m);
     TMDFeW w(m);
     w.IdCSRT = 1;
     w.CSRT = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+    // Without the engine's hash function the CSRT cannot be used: an alert, never a wrong hash.
+    EXPECT_FALSE(gerar(w));
+    EXPECT_NE(alertas(w).find("hashCSRT"), std::string::npos) << alertas(w);
+    w.HashSha1Base64 = Sha1Base64;
     ASSERT_TRUE(gerar(w)) << alertas(w);
     EXPECT_TRUE(contem(w.Gerador.ArquivoFormatoXML,
                        "<fone>1133334444</fone><idCSRT>001</idCSRT><hashCSRT>" +
