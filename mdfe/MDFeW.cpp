@@ -318,19 +318,21 @@ void TMDFeW::gerarTot() {
     auto& g = Gerador;
     const auto& t = MDFe.tot;
     g.wGrupo("tot", "#068");
-    g.wCampo(tcInt, "#069", "qCTe", 1, 4, 0, t.qCTe,
+    // Layout 3.00 counts up to 6 digits (a manifest may carry 20,000 CT-e); 1.00 up to 4.
+    const int digitos = v3() ? 6 : 4;
+    g.wCampo(tcInt, "#069", "qCTe", 1, digitos, 0, t.qCTe,
              "Quantidade total de CTe relacionados no Manifesto");
     if (!v3()) {
         g.wCampo(tcInt, "#070", "qCT", 1, 4, 0, t.qCT,
                  "Quantidade total de CT relacionados no Manifesto");
     }
-    g.wCampo(tcInt, "#071", "qNFe", 1, 4, 0, t.qNFe,
+    g.wCampo(tcInt, "#071", "qNFe", 1, digitos, 0, t.qNFe,
              "Quantidade total de NFe relacionados no Manifesto");
     if (!v3()) {
         g.wCampo(tcInt, "#072", "qNF", 1, 4, 0, t.qNF,
                  "Quantidade total de NF relacionados no Manifesto");
     }
-    g.wCampo(tcInt, "#072", "qMDFe", 1, 4, 0, t.qMDFe,
+    g.wCampo(tcInt, "#072", "qMDFe", 1, digitos, 0, t.qMDFe,
              "Quantidade total de NF relacionados no Manifesto");
     g.wCampo(tcDe2, "#073", "vCarga", 1, 15, 1, t.vCarga, "Valor do documento");
     g.wCampo(tcStr, "#074", "cUnid", 2, 2, 1, ToCode(t.cUnid), "Código da unidade de medida");

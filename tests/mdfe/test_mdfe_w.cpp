@@ -120,6 +120,22 @@ TEST_F(Escritor, BadDataBecomesExactAlertsAndFalse) {
     }
 }
 
+// Layout 3.00 counts documents with up to six digits (a manifest may list 20,000 CT-e).
+TEST_F(Escritor, DocumentCountsUpToSixDigits) {
+    TMDFe m;
+    ManifestoRodoviarioCTe(m);
+    m.tot.qCTe = 20000;
+    TMDFeW w(m);
+    EXPECT_TRUE(gerar(w)) << alertas(w);
+    EXPECT_EQ(ErrosMDFe(w.Gerador.ArquivoFormatoXML), "");
+    m.tot.qCTe = 1000000;
+    TMDFeW w7(m);
+    EXPECT_FALSE(gerar(w7));
+    EXPECT_EQ(w7.Gerador.ListaDeAlertas,
+              std::vector<std::string>{"[ <tot>qCTe ] Quantidade total de CTe relacionados no "
+                                       "Manifesto - Tamanho maior que o máximo permitido [1000000]"});
+}
+
 TEST_F(Escritor, LayoutVersionSelectsTheGroups) {
     TMDFe m;
     ManifestoRodoviarioCTe(m);
