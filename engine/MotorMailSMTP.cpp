@@ -1,6 +1,7 @@
 #include "engine/MotorMailSMTP.h"
 
 #include "engine/EMotorDFeException.h"
+#include "engine/ssl/detail/ContextoTls.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
 #include <curl/curl.h>
@@ -228,36 +229,6 @@ void ParteTexto(curl_mime* mime, const std::string& texto, const char* tipo) {
     }
 }
 
-struct ContextoTls {
-    std::string arquivoCA;
-};
-
-// TLS 1.2 at least; the extra authorities join the system's.
-CURLcode AoConfigurarTls(CURL*, void* sslctx, void* p) {
-    auto* ctx = static_cast<SSL_CTX*>(sslctx);
-    const auto* c = static_cast<const ContextoTls*>(p);
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    if (!c->arquivoCA.empty()) {
-        std::ifstream in(c->arquivoCA, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        const std::string pem = s.str();
-        auto bio = detail::BioDeMemoria(pem);
-        X509_STORE* loja = SSL_CTX_get_cert_store(ctx);
-        int lidos = 0;
-        while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-            X509_STORE_add_cert(loja, cert);
-            X509_free(cert);
-            ++lidos;
-        }
-        ERR_clear_error();
-        if (lidos == 0) {
-            return CURLE_SSL_CACERT_BADFILE;
-        }
-    }
-    return CURLE_OK;
-}
-
 // The outcome of one attempt.
 struct Tentativa {
     CURLcode codigo = CURLE_OK;
@@ -419,8 +390,8 @@ void TMotorMailSMTP::Send() {
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        ContextoTls tls{ArquivoCA};
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoConfigurarTls);
+        detail::ContextoTls tls{ArquivoCA};
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
         if (TimeOut > 0) {
             curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));

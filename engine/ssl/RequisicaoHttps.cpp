@@ -1,5 +1,6 @@
 #include "engine/ssl/RequisicaoHttps.h"
 
+#include "engine/ssl/detail/ContextoTls.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
 #include <curl/curl.h>
@@ -141,36 +142,6 @@ size_t AoReceberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
         linhas->push_back(std::move(linha));
     }
     return tam * n;
-}
-
-struct ContextoTls {
-    std::string arquivoCA;
-    TSSLType tipo;
-};
-
-CURLcode AoConfigurarTls(CURL*, void* sslctx, void* p) {
-    auto* ctx = static_cast<SSL_CTX*>(sslctx);
-    const auto* c = static_cast<const ContextoTls*>(p);
-    SSL_CTX_set_min_proto_version(ctx, c->tipo == TSSLType::LT_TLSv1_3 ? TLS1_3_VERSION : TLS1_2_VERSION);
-    if (!c->arquivoCA.empty()) {
-        std::ifstream in(c->arquivoCA, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        const std::string pem = s.str();
-        auto bio = detail::BioDeMemoria(pem);
-        X509_STORE* loja = SSL_CTX_get_cert_store(ctx);
-        int lidos = 0;
-        while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-            X509_STORE_add_cert(loja, cert);
-            X509_free(cert);
-            ++lidos;
-        }
-        ERR_clear_error();
-        if (lidos == 0) {
-            return CURLE_SSL_CACERT_BADFILE;
-        }
-    }
-    return CURLE_OK;
 }
 
 std::string Descricao(CURLcode codigo, const char* detalhe) {
@@ -345,8 +316,8 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION,
                      SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
-    ContextoTls tls{ArquivoCA, SSLType};
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoConfigurarTls);
+    detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3};
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
     if (!CertificadoPem.empty() && !ChaveDer.empty()) {
         curl_blob cert{const_cast<char*>(CertificadoPem.data()), CertificadoPem.size(), CURL_BLOB_COPY};

@@ -1,0 +1,37 @@
+#include "engine/ssl/detail/ContextoTls.h"
+
+#include "engine/ssl/detail/OpenSSLPtr.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace varmet::engine::detail {
+
+CURLcode ConfigurarContextoTls(CURL*, void* sslctx, void* contexto) {
+    auto* ctx = static_cast<SSL_CTX*>(sslctx);
+    const auto* c = static_cast<const ContextoTls*>(contexto);
+    SSL_CTX_set_min_proto_version(ctx, c->exigirTls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    if (c->arquivoCA.empty()) {
+        return CURLE_OK;
+    }
+    std::ifstream in(c->arquivoCA, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string pem = s.str();
+    auto bio = BioDeMemoria(pem);
+    X509_STORE* loja = SSL_CTX_get_cert_store(ctx);
+    int lidos = 0;
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(loja, cert);
+        X509_free(cert);
+        ++lidos;
+    }
+    ERR_clear_error();
+    return lidos == 0 ? CURLE_SSL_CACERT_BADFILE : CURLE_OK;
+}
+
+} // namespace varmet::engine::detail

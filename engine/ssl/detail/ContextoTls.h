@@ -1,0 +1,20 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+namespace varmet::engine::detail {
+
+// What libcurl's SSL-context callback needs to set up a connection.
+struct ContextoTls {
+    std::string arquivoCA; // PEM bundle of extra authorities trusted beside the system's ("": none)
+    bool exigirTls13 = false;
+};
+
+// CURLOPT_SSL_CTX_FUNCTION (data: a ContextoTls): TLS 1.2 at least (1.3 when asked), and the
+// certificates of arquivoCA added to the system's trust store; a bundle with no certificate fails
+// the connection.
+CURLcode ConfigurarContextoTls(CURL* curl, void* sslctx, void* contexto);
+
+} // namespace varmet::engine::detail
