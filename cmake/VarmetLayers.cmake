@@ -54,17 +54,18 @@ function(varmet_add_layer_tests layer)
     add_executable(${_target} ${_sources})
     set_target_properties(${_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_link_libraries(${_target} PRIVATE ${ARG_LIBS} varmet_testsupport GTest::gtest GTest::gmock)
+    # Qt suites choose the offscreen platform in their main() (varmet_testsupport_qt).
     if(ARG_QT)
         set_target_properties(${_target} PROPERTIES AUTOMOC ON)
         target_link_libraries(${_target} PRIVATE Qt6::Test)
-        set(_env "QT_QPA_PLATFORM=offscreen")
     else()
         target_link_libraries(${_target} PRIVATE GTest::gtest_main)
-        set(_env "")
     endif()
+    # One variable at most: a list here would be split into separate properties.
+    set(_env "")
     if(VARMET_SANITIZE)
         # Process-lifetime allocations of system libraries (Firebird client) are not our leaks.
-        list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+        set(_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endif()
     # An empty ENVIRONMENT value would swallow the next property name (LABELS).
     set(_props LABELS ${layer})

@@ -3,18 +3,41 @@
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
-#include <mutex>
 
 namespace varmet::engine::detail {
 
-void IniciarOpenSSL() {
-    static std::once_flag uma;
-    std::call_once(uma, [] {
+namespace {
+
+// The providers the program loads once; unloaded when the process ends (before OpenSSL's own
+// clean-up, which was registered earlier and therefore runs later).
+class Provedores {
+public:
+    Provedores()
         // Loading a provider by name stops the default one from loading by itself.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        : padrao_(OSSL_PROVIDER_load(nullptr, "default")),
+          legado_(OSSL_PROVIDER_load(nullptr, "legacy")) {
         ERR_clear_error();
-    });
+    }
+    ~Provedores() {
+        if (legado_ != nullptr) {
+            OSSL_PROVIDER_unload(legado_);
+        }
+        if (padrao_ != nullptr) {
+            OSSL_PROVIDER_unload(padrao_);
+        }
+    }
+    Provedores(const Provedores&) = delete;
+    Provedores& operator=(const Provedores&) = delete;
+
+private:
+    OSSL_PROVIDER* padrao_;
+    OSSL_PROVIDER* legado_;
+};
+
+} // namespace
+
+void IniciarOpenSSL() {
+    static const Provedores provedores;
 }
 
 BioPtr BioDeMemoria(std::string_view bytes) {
