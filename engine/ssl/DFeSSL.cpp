@@ -103,10 +103,15 @@ TDFeSSL::~TDFeSSL() {
     }
 }
 
-void TDFeSSL::Clear() {
-    arquivoPFX_.clear();
+// The PFX bytes hold the private key: wipe them before letting the memory go.
+void TDFeSSL::ApagarDadosPFX() {
     OPENSSL_cleanse(dadosPFX_.data(), dadosPFX_.size());
     dadosPFX_.clear();
+}
+
+void TDFeSSL::Clear() {
+    arquivoPFX_.clear();
+    ApagarDadosPFX();
     urlPFX_.clear();
     numeroSerie_.clear();
     senha_.Definir("");
@@ -136,8 +141,7 @@ void TDFeSSL::SetArquivoPFX(const std::string& valor) {
     arquivoPFX_ = valor;
     if (!valor.empty()) {
         numeroSerie_.clear();
-        OPENSSL_cleanse(dadosPFX_.data(), dadosPFX_.size());
-        dadosPFX_.clear();
+        ApagarDadosPFX();
     }
     DescarregarCertificado();
 }
@@ -163,8 +167,7 @@ void TDFeSSL::SetURLPFX(const std::string& valor) {
     urlPFX_ = valor;
     if (!valor.empty()) {
         numeroSerie_.clear();
-        OPENSSL_cleanse(dadosPFX_.data(), dadosPFX_.size());
-        dadosPFX_.clear();
+        ApagarDadosPFX();
     }
     DescarregarCertificado();
 }
@@ -177,8 +180,7 @@ void TDFeSSL::SetNumeroSerie(const std::string& valor) {
     numeroSerie_ = serie;
     if (!serie.empty()) {
         arquivoPFX_.clear();
-        OPENSSL_cleanse(dadosPFX_.data(), dadosPFX_.size());
-        dadosPFX_.clear();
+        ApagarDadosPFX();
         urlPFX_.clear();
     }
     DescarregarCertificado();

@@ -135,6 +135,7 @@ private:
     std::string EnviarComLimite(std::string& conteudo, const std::string& url, const std::string& soapAction,
                                 const std::string& mimeType, const std::string& autorizacao);
     std::unique_ptr<TDFeSSLHttpClass> NovoHttp();
+    void ApagarDadosPFX();
 
     std::string arquivoPFX_, dadosPFX_, urlPFX_, numeroSerie_;
     SenhaEmbaralhada senha_;

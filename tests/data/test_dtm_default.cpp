@@ -7,6 +7,7 @@
 #include "data/EmitenteClass.h"
 #include "data/Regras.h"
 #include "data/TratarErro.h"
+#include "tests/support/MensagemDeErro.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,10 @@ using namespace varmet::data;
 using varmet::testing::Onde;
 using varmet::testing::TestDatabase;
 
-namespace {
+using varmet::testing::kSemErro;
+using varmet::testing::MensagemDe;
 
-std::string mensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
+namespace {
 
 // The data module on a fresh embedded database, as the program builds it.
 class DtmDefaultTest : public ::testing::Test {
@@ -149,7 +144,7 @@ TEST_F(DtmDefaultTest, BadCnpjAbortsThePostKeepingTheRowAsTyped) {
     for (const auto& c : casos) {
         novaEmpresa(e, "Empresa");
         e.field("CNPJ").setString(c.digitado);  // assigned, not typed: the rule cleans it itself
-        EXPECT_EQ(mensagemDe([&] { e.post(); }), c.mensagem) << c.digitado;
+        EXPECT_EQ(MensagemDe([&] { e.post(); }), c.mensagem) << c.digitado;
         EXPECT_EQ(e.state(), DataSetState::Insert);
         EXPECT_EQ(e.field("CNPJ").asString(), c.digitado);
         e.cancel();
@@ -184,29 +179,29 @@ TEST_F(DtmDefaultTest, RequiredFieldCheck) {
     aliquota.setRequired(true);
 
     nome.setString("   ");
-    EXPECT_EQ(mensagemDe([&] { ValidarCamposObrigatorios(e); }),
+    EXPECT_EQ(MensagemDe([&] { ValidarCamposObrigatorios(e); }),
               "\r\nO Campo \"Razão Social\" é obrigatório!");
     EXPECT_TRUE(foco.campos.empty());  // blanks: focus not moved
 
     nome.clear();
-    EXPECT_EQ(mensagemDe([&] { ValidarCamposObrigatorios(e); }),
+    EXPECT_EQ(MensagemDe([&] { ValidarCamposObrigatorios(e); }),
               "\r\nO Campo \"Razão Social\" é obrigatório!");
     EXPECT_EQ(foco.campos, std::vector<std::string>{"RAZAOSOCIAL"});
 
     nome.setString("Empresa");
     aliquota.setText("-0,01");
-    EXPECT_EQ(mensagemDe([&] { ValidarCamposObrigatorios(e); }),
+    EXPECT_EQ(MensagemDe([&] { ValidarCamposObrigatorios(e); }),
               "\r\nO Campo \"Simples Aliq Crédito\" não aceita valor negativo!");
     aliquota.setTag(1);  // a tag allows negative values
-    EXPECT_EQ(mensagemDe([&] { ValidarCamposObrigatorios(e); }), "(nenhum erro)");
+    EXPECT_EQ(MensagemDe([&] { ValidarCamposObrigatorios(e); }), kSemErro);
     aliquota.setTag(0);
     aliquota.setRequired(false);  // fields not required are never examined
     fantasia.setString(" ");
-    EXPECT_EQ(mensagemDe([&] { ValidarCamposObrigatorios(e); }), "(nenhum erro)");
+    EXPECT_EQ(MensagemDe([&] { ValidarCamposObrigatorios(e); }), kSemErro);
 
     // Through the post: the row stays in insert with what was typed, nothing is written.
     nome.setString(" ");
-    EXPECT_EQ(mensagemDe([&] { e.post(); }), "\r\nO Campo \"Razão Social\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { e.post(); }), "\r\nO Campo \"Razão Social\" é obrigatório!");
     EXPECT_EQ(e.state(), DataSetState::Insert);
     EXPECT_EQ(nome.asString(), " ");
     EXPECT_EQ(numero("SELECT COUNT(*) FROM EMPRESA"), 0);
@@ -217,7 +212,7 @@ TEST_F(DtmDefaultTest, CurrentCompanyClearedLoadedAndNotFound) {
     EXPECT_EQ(emitente_.ID, -1);
     EXPECT_EQ(emitente_.RAZAO_SOCIAL, "EMPRESA: Null");
     EXPECT_EQ(emitente_.MDFE_ID_SERIE, -1);
-    EXPECT_EQ(mensagemDe([&] { emitente_.ID_UF(); }),
+    EXPECT_EQ(MensagemDe([&] { emitente_.ID_UF(); }),
               "Erro!!! Não foi possível estabeler a UF do Emissor");
 
     dtm_.cnx_BD.execute(
@@ -244,7 +239,7 @@ TEST_F(DtmDefaultTest, CurrentCompanyClearedLoadedAndNotFound) {
     EXPECT_TRUE(dialogos_.registros().empty());
 
     // Without a state the load stops at the lookup; what came before is kept.
-    EXPECT_EQ(mensagemDe([&] { emitente_.GetEmpresa(8); }),
+    EXPECT_EQ(MensagemDe([&] { emitente_.GetEmpresa(8); }),
               "Erro!!! Não foi possível estabeler a UF do Emissor");
     EXPECT_EQ(emitente_.ID, 8);
     EXPECT_EQ(emitente_.RAZAO_SOCIAL, "Sem UF");
@@ -295,14 +290,14 @@ TEST_F(CertificadoConfigTest, NewRowDefaultsNumbersAndConditionalRequiredFields)
     EXPECT_EQ(c.field("TIME_ZONE_MODO").asInteger(), 0);
 
     c.field("EMAIL_ENVIAR").setString("S");
-    EXPECT_EQ(mensagemDe([&] { c.post(); }), "\r\nO Campo \"Servidor SMTP\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"Servidor SMTP\" é obrigatório!");
     c.field("EMAIL_SERVIDOR").setString("smtp.exemplo.com.br");
     c.field("EMAIL_PORTA").setInteger(587);
     c.field("EMAIL_USUARIO").setString("mdfe");
-    EXPECT_EQ(mensagemDe([&] { c.post(); }), "\r\nO Campo \"Senha SMTP\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"Senha SMTP\" é obrigatório!");
     c.field("EMAIL_ENVIAR").setString("N");  // no longer required
     c.field("TIME_ZONE_MODO").setInteger(2);
-    EXPECT_EQ(mensagemDe([&] { c.post(); }), "\r\nO Campo \"Fuso Horário\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"Fuso Horário\" é obrigatório!");
     c.field("TIME_ZONE_MANUAL").setInteger(1);
     c.post();
     EXPECT_EQ(c.field("ID_CERTIFICADOCONFIG").asInteger(), 1);
@@ -406,14 +401,14 @@ TEST_F(CertificadoConfigTest, SecretsAreStoredProtectedAndReadBackInClear) {
     // A clear value wider than the column's is refused; the row stays in edit.
     c.edit();
     c.field("EMAIL_SENHA").setString(std::string(61, 'x'));
-    EXPECT_EQ(mensagemDe([&] { c.post(); }), "O Campo \"Senha SMTP\" aceita no máximo 60 caracteres.");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "O Campo \"Senha SMTP\" aceita no máximo 60 caracteres.");
     EXPECT_EQ(c.state(), DataSetState::Edit);
     c.cancel();
     c.close();
 
     // A protected value moved to another column does not open.
     dtm_.cnx_BD.execute("UPDATE CERTIFICADO_CONFIG SET EMAIL_SENHA = CERTIFICADO_SENHA");
-    EXPECT_NE(mensagemDe([&] { abrir(58); }).find("não pôde ser aberta"), std::string::npos);
+    EXPECT_NE(MensagemDe([&] { abrir(58); }).find("não pôde ser aberta"), std::string::npos);
     EXPECT_FALSE(c.active());
 }
 
@@ -429,14 +424,14 @@ TEST_F(CertificadoConfigTest, AnotherKeyFileCannotOpenTheSecrets) {
     DataSet q(dtm_.cnx_BD);
     q.setSql("SELECT * FROM CERTIFICADO_CONFIG");
     ProtegerColunasSecretas(q, outra);
-    const std::string erro = mensagemDe([&] { q.open(); });
+    const std::string erro = MensagemDe([&] { q.open(); });
     EXPECT_NE(erro.find("A senha protegida do campo \"EMAIL_SENHA\" não pôde ser aberta"),
               std::string::npos)
         << erro;
     EXPECT_EQ(erro.find("segredo"), std::string::npos);
     // Without any key file the stored value cannot be opened either, and no key is made up.
     ProtecaoSegredos nenhuma(db_.folder().path() / "nenhuma" / "Config_mdfe.chave");
-    EXPECT_NE(mensagemDe([&] { nenhuma.Abrir(dtm_.segredos().Proteger("y", "C"), "C"); })
+    EXPECT_NE(MensagemDe([&] { nenhuma.Abrir(dtm_.segredos().Proteger("y", "C"), "C"); })
                   .find("não existe neste computador"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(nenhuma.arquivoChave()));

@@ -6,26 +6,19 @@
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "data/MDFEclass.h"
+#include "tests/support/MensagemDeErro.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace varmet;
 using namespace varmet::data;
 using varmet::testing::Onde;
 using varmet::testing::TestDatabase;
 
-namespace {
+using varmet::testing::kSemErro;
+using varmet::testing::MensagemDe;
 
-std::string mensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
+namespace {
 
 const mdfe::DateTime kAgora = mdfe::DateTime::fromParts(2025, 3, 7, 9, 5, 1);
 
@@ -155,7 +148,7 @@ TEST_F(DtmMDFETest, SeriesCheckAndTheDefaultManifestMode) {
     auto& t = d_.tabMDFE;
     m_.emitente().MDFE_ID_SERIE = -1;
     t.setParam("ID_MDFE", 1);
-    EXPECT_EQ(mensagemDe([&] { t.open(); }),
+    EXPECT_EQ(MensagemDe([&] { t.open(); }),
               "Erro com o número de série do MDF-e, favor conferir no cadastro do Emitente.");
     EXPECT_FALSE(t.active());
     EXPECT_FALSE(d_.tabMDFE_CTE.active());
@@ -233,7 +226,7 @@ TEST_F(DtmMDFETest, NewRowsGetTheirDefaults) {
     t.close();
     m_.emitente().setID_UF("");
     t.open();
-    EXPECT_EQ(mensagemDe([&] { t.append(); }), "Erro!!! Não foi possível estabeler a UF do Emissor");
+    EXPECT_EQ(MensagemDe([&] { t.append(); }), "Erro!!! Não foi possível estabeler a UF do Emissor");
     EXPECT_EQ(t.state(), DataSetState::Browse);
 }
 
@@ -243,7 +236,7 @@ TEST_F(DtmMDFETest, FailedPostsKeepTheRowAndItsValues) {
     c.append();
     c.field("ID_CPF").setString("12345678909");
     c.field("NOME").setString("   ");
-    EXPECT_EQ(mensagemDe([&] { c.post(); }), "\r\nO Campo \"NOME\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"NOME\" é obrigatório!");
     EXPECT_EQ(c.state(), DataSetState::Insert);
     EXPECT_EQ(c.field("ID_CPF").asString(), "12345678909");
     c.field("NOME").setString("Fulano");
@@ -299,7 +292,7 @@ TEST_F(DtmMDFETest, CiotRules) {
         ciot.append();
         ciot.field("CIOT").setString(c.ciot);
         ciot.field("CNPJ").setString(c.documento);
-        EXPECT_EQ(mensagemDe([&] { ciot.post(); }), *c.erro ? c.erro : "(nenhum erro)");
+        EXPECT_EQ(MensagemDe([&] { ciot.post(); }), *c.erro ? c.erro : kSemErro);
         EXPECT_EQ(ciot.state(), *c.erro ? DataSetState::Insert : DataSetState::Browse);
         ciot.cancel();
     }

@@ -6,12 +6,14 @@
 #include "engine/ssl/RepositorioCertificados.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 #include "tests/support/CertificadosTeste.h"
+#include "tests/support/MensagemDeErro.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 using namespace varmet::engine;
 using varmet::testing::Certificados;
@@ -19,15 +21,15 @@ using varmet::testing::ReadFile;
 using varmet::testing::ServidorHttpsTeste;
 using varmet::testing::TempProgramFolder;
 
+using varmet::testing::kSemErro;
+using varmet::testing::MensagemDe;
+
 namespace {
 
-std::string Mensagem(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EMotorDFeException& e) {
-        return e.what();
-    }
-    return "(sem erro)";
+// The message of an engine exception; any other exception fails the test.
+template <class F>
+std::string Erro(F&& f) {
+    return MensagemDe<EMotorDFeException>(std::forward<F>(f));
 }
 
 // A facade on the platform's back-ends with the company's PFX file.
@@ -99,12 +101,12 @@ TEST(TDFeSSL, CarregaPeloArquivoPelaSerieEDescarregaAoMudar) {
     EXPECT_EQ(ssl.SelecionarCertificado(), "");
 
     ssl.SetNumeroSerie("FFFF");
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"FFFF\", não encontrado!");
+    EXPECT_EQ(Erro([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"FFFF\", não encontrado!");
     ssl.SetNumeroSerie("");
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+    EXPECT_EQ(Erro([&] { ssl.CarregarCertificado(); }),
               "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
     ssl.SetArquivoPFX("/nao/existe.pfx");
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
+    EXPECT_EQ(Erro([&] { ssl.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
 
     const std::string der64 = CertificadoX509::DePFX(ReadFile(Certificados().empresaPfx), Certificados().senha).Dados().DER64base;
     EXPECT_TRUE(ssl.CarregarCertificadoPublico(der64));
@@ -114,21 +116,21 @@ TEST(TDFeSSL, CarregaPeloArquivoPelaSerieEDescarregaAoMudar) {
 
 TEST(TDFeSSL, BackendsBaseFalhamComONomeDaOperacao) {
     TDFeSSL ssl;
-    EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }),
+    EXPECT_EQ(Erro([&] { ssl.SelecionarCertificado(); }),
               "\"SelecionarCertificado\" não suportado em: TDFeSSLCryptClass");
-    EXPECT_EQ(Mensagem([&] { ssl.Assinar("<a/>", "a", ""); }), "TDFeSSLXmlSignClass.Assinar, não implementado");
+    EXPECT_EQ(Erro([&] { ssl.Assinar("<a/>", "a", ""); }), "TDFeSSLXmlSignClass.Assinar, não implementado");
     std::string erro;
-    EXPECT_EQ(Mensagem([&] { ssl.Validar("<a/>", "x.xsd", erro); }), "\"Validar\" não suportado em: TDFeSSLXmlSignClass");
+    EXPECT_EQ(Erro([&] { ssl.Validar("<a/>", "x.xsd", erro); }), "\"Validar\" não suportado em: TDFeSSLXmlSignClass");
     std::string corpo = "<a/>";
     ssl.UseCertificateHTTP = false;
-    EXPECT_EQ(Mensagem([&] { ssl.Enviar(corpo, "https://127.0.0.1/", ""); }),
+    EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, "https://127.0.0.1/", ""); }),
               "\"Execute\" não suportado em: TDFeSSLHttpClass");
-    EXPECT_NE(Mensagem([&] { ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec); }).find("xsXmlSec"), std::string::npos);
+    EXPECT_NE(Erro([&] { ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec); }).find("xsXmlSec"), std::string::npos);
     EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsNone);
 
     // The signer needs the OpenSSL crypto back-end.
     ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    EXPECT_EQ(Mensagem([&] { ssl.Assinar("<a/>", "a", ""); }), "Erro de configuração. SSLCryptClass não é TDFeOpenSSL");
+    EXPECT_EQ(Erro([&] { ssl.Assinar("<a/>", "a", ""); }), "Erro de configuração. SSLCryptClass não é TDFeOpenSSL");
 }
 
 TEST(TDFeSSL, AssinarMantemDeclaracaoERespeitaOnAntesDeAssinar) {
@@ -160,8 +162,8 @@ TEST(TDFeSSL, ValidarCNPJDoDocumentoContraOCertificado) {
                           Caso{"11222333000182", "Erro CNPJ Documento: CNPJ inválido."},
                           Caso{"11444777000161", "O CNPJ do Documento é diferente do CNPJ do Certificado Digital"},
                           Caso{"111444777", ""}, Caso{"", ""}}) {
-        const std::string m = Mensagem([&] { ssl.ValidarCNPJCertificado(c.cnpj); });
-        EXPECT_EQ(m, *c.erro ? std::string(c.erro) : "(sem erro)") << c.cnpj;
+        const std::string m = Erro([&] { ssl.ValidarCNPJCertificado(c.cnpj); });
+        EXPECT_EQ(m, *c.erro ? std::string(c.erro) : kSemErro) << c.cnpj;
     }
 }
 
@@ -180,9 +182,9 @@ TEST(TDFeSSL, HashesAssinaturaEHmac) {
     EXPECT_TRUE(ssl.ValidarHash("chave", TSSLDgst::dgstSHA1, assinatura, true));
     EXPECT_FALSE(ssl.ValidarHash("chavE", TSSLDgst::dgstSHA1, assinatura, true));
 
-    EXPECT_EQ(Mensagem([&] { ssl.CalcHash("", TSSLDgst::dgstSHA1); }), "Stream vazio");
-    EXPECT_EQ(Mensagem([&] { ssl.CalcHash(nullptr, TSSLDgst::dgstSHA1, TSSLHashOutput::outHexa, false); }), "Stream inválido");
-    EXPECT_EQ(Mensagem([&] { ssl.ValidarHash("abc", TSSLDgst::dgstSHA1, ""); }), "Hash vazio");
+    EXPECT_EQ(Erro([&] { ssl.CalcHash("", TSSLDgst::dgstSHA1); }), "Stream vazio");
+    EXPECT_EQ(Erro([&] { ssl.CalcHash(nullptr, TSSLDgst::dgstSHA1, TSSLHashOutput::outHexa, false); }), "Stream inválido");
+    EXPECT_EQ(Erro([&] { ssl.ValidarHash("abc", TSSLDgst::dgstSHA1, ""); }), "Hash vazio");
 
     // RFC 4231, test case 2.
     EXPECT_EQ(varmet::engine::detail::Hexadecimal(ssl.CalcHMAC("what do ya want for nothing?", "Jefe", TSSLDgst::dgstSHA256), false),
@@ -212,23 +214,23 @@ TEST(TDFeSSL, EnviarComCertificadoErrosHttpEValidade) {
     EXPECT_NE(resposta.find("<cliente>EMPRESA TESTE LTDA:11222333000181</cliente>"), std::string::npos);
     EXPECT_NE(resposta.find("application/soap+xml; charset=utf-8; charset=utf-8"), std::string::npos);
 
-    const std::string erro = Mensagem([&] { ssl.Enviar(corpo, servidor.url("/falha"), "acao"); });
+    const std::string erro = Erro([&] { ssl.Enviar(corpo, servidor.url("/falha"), "acao"); });
     EXPECT_EQ(erro.rfind("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: " + servidor.url("/falha") + "\r\n", 0), 0u) << erro;
     EXPECT_TRUE(erro.ends_with("<soap:Reason>Falha de teste</soap:Reason></soap:Fault></soap:Body></soap:Envelope>"));
     EXPECT_EQ(ssl.HTTPResultCode(), 500);
 
     // With a 302 chain over the limit the eleventh answer fails the status check.
-    EXPECT_NE(Mensagem([&] { ssl.Enviar(corpo, servidor.url("/redir/11"), ""); }).find("Erro HTTP: 302"),
+    EXPECT_NE(Erro([&] { ssl.Enviar(corpo, servidor.url("/redir/11"), ""); }).find("Erro HTTP: 302"),
               std::string::npos);
 
     TDFeSSL vencido;
     ComEmpresa(vencido);
     vencido.SetArquivoPFX(Certificados().vencidoPfx.string());
-    EXPECT_EQ(Mensagem([&] { vencido.Enviar(corpo, servidor.url("/ok"), ""); }).rfind(
+    EXPECT_EQ(Erro([&] { vencido.Enviar(corpo, servidor.url("/ok"), ""); }).rfind(
                   "Data de Validade do Certificado já expirou: ", 0),
               0u);
     vencido.VerificarValidade = false; // then the server itself refuses it
-    EXPECT_EQ(Mensagem([&] { vencido.Enviar(corpo, servidor.url("/ok"), ""); }).rfind("Erro Interno: ", 0), 0u);
+    EXPECT_EQ(Erro([&] { vencido.Enviar(corpo, servidor.url("/ok"), ""); }).rfind("Erro Interno: ", 0), 0u);
 }
 
 TEST(TDFeSSL, TimeOutPorThread) {
@@ -239,11 +241,11 @@ TEST(TDFeSSL, TimeOutPorThread) {
     ssl.TimeOut = 5000;
     std::string corpo = "<env/>";
     EXPECT_NE(ssl.Enviar(corpo, servidor.url("/ok"), "").find("<cliente>"), std::string::npos);
-    EXPECT_EQ(Mensagem([&] { ssl.Enviar(corpo, servidor.url("/falha"), ""); }).rfind(
+    EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, servidor.url("/falha"), ""); }).rfind(
                   "Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 500", 0),
               0u);
     ssl.TimeOut = 300;
-    EXPECT_EQ(Mensagem([&] { ssl.Enviar(corpo, servidor.url("/lento"), ""); }),
+    EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, servidor.url("/lento"), ""); }),
               "Timeout - Não foi possível obter a resposta do servidor");
     // The lock is free again once the aborted worker ends.
     ssl.TimeOut = 5000;
@@ -271,6 +273,6 @@ TEST(TDFeSSL, CertificadoBaixadoDeURLPFXEGuardadoNoArquivo) {
 
     ssl.SetURLPFX(servidor.url("/nada"));
     ssl.SetArquivoPFX((pasta.path() / "outro.pfx").string());
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+    EXPECT_EQ(Erro([&] { ssl.CarregarCertificado(); }),
               "Http erro 404, baixando Certificado de " + servidor.url("/nada"));
 }

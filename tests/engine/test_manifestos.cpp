@@ -6,6 +6,7 @@
 #include "tests/engine/ServidorSmtpTeste.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
+#include "tests/support/MensagemDeErro.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace varmet::engine;
 using namespace varmet::mdfe;
@@ -24,7 +26,15 @@ using testing::HasSubstr;
 using testing::StartsWith;
 namespace fs = std::filesystem;
 
+using varmet::testing::MensagemDe;
+
 namespace {
+
+// The message of an engine exception; any other exception fails the test.
+template <class F>
+std::string Erro(F&& f) {
+    return MensagemDe<EMotorDFeException>(std::forward<F>(f));
+}
 
 // The QR-code page of the service directory the program carries.
 constexpr const char* kUrlQRCode = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
@@ -102,16 +112,6 @@ std::string Chave(const TMDFe& m) {
 }
 
 std::string Exemplo() { return ReadFile(std::string(VARMET_TEST_SOURCE_DIR) + "/tests/engine/dados/mdfe-exemplo.xml"); }
-
-template <class F>
-std::string Erro(F&& f) {
-    try {
-        f();
-    } catch (const EMotorDFeException& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
 
 bool XmlSec1Aceita(const fs::path& arquivo) {
     return varmet::testing::Executar("xmlsec1 --verify --trusted-pem " + varmet::testing::Aspas(Certificados().ca) +

@@ -4,19 +4,28 @@
 #include "engine/MotorMDFe.h"
 #include "engine/RecursoServicos.h"
 #include "mdfe/UF.h"
+#include "tests/support/MensagemDeErro.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
+#include <utility>
 
 using namespace varmet::engine;
 using namespace varmet::mdfe;
 using varmet::testing::TempProgramFolder;
 namespace fs = std::filesystem;
 
+using varmet::testing::MensagemDe;
+
 namespace {
+
+// The message of an engine exception; any other exception fails the test.
+template <class F>
+std::string Erro(F&& f) {
+    return MensagemDe<EMotorDFeException>(std::forward<F>(f));
+}
 
 constexpr const char* kQRCode = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
 constexpr const char* kHom = "https://mdfe-homologacao.svrs.rs.gov.br/ws/";
@@ -24,15 +33,6 @@ constexpr const char* kProd = "https://mdfe.svrs.rs.gov.br/ws/";
 
 constexpr TpcnTipoAmbiente H = TpcnTipoAmbiente::taHomologacao;
 constexpr TpcnTipoAmbiente P = TpcnTipoAmbiente::taProducao;
-
-std::string Erro(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EMotorDFeException& e) {
-        return e.what();
-    }
-    return "(sem erro)";
-}
 
 void Escrever(const fs::path& arquivo, const std::string& texto) {
     std::ofstream(arquivo, std::ios::binary) << texto;

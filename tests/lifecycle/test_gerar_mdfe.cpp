@@ -6,10 +6,10 @@
 #include "mdfe/MDFe.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
+#include "tests/support/MensagemDeErro.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <tuple>
 
 using namespace varmet;
@@ -19,16 +19,9 @@ using varmet::testing::BancoManifestos;
 using varmet::testing::Certificados;
 using varmet::testing::ChaveDocumento;
 
-namespace {
+using varmet::testing::MensagemDe;
 
-std::string mensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
+namespace {
 
 Decimal dec(const char* texto) { return *Decimal::parse(texto); }
 
@@ -343,12 +336,12 @@ TEST_F(GerarMDFETest, FailuresAndWhatTheyLeaveInTheCollection) {
     const std::tuple<int, int, int> casos[] = {{1, numero + 1, 1}, {1, numero, 2}, {2, numero, 1}};
     for (const auto& [empresa, n, serie] : casos) {
         b_.emitente().ID = empresa;
-        EXPECT_EQ(mensagemDe([&] { lifecycle::GerarMDFE(d, n, serie); }), lifecycle::kMsgMDFeNaoEncontrado);
+        EXPECT_EQ(MensagemDe([&] { lifecycle::GerarMDFE(d, n, serie); }), lifecycle::kMsgMDFeNaoEncontrado);
     }
     b_.emitente().ID = 1;
     EXPECT_EQ(manifestos().Count(), 0u);
     // A unit of weight other than kilograms or tonnes: the half-built manifest stays.
-    EXPECT_EQ(mensagemDe([&] { lifecycle::GerarMDFE(d, numero, 1); }), lifecycle::kMsgUnidadeInvalida);
+    EXPECT_EQ(MensagemDe([&] { lifecycle::GerarMDFE(d, numero, 1); }), lifecycle::kMsgUnidadeInvalida);
     ASSERT_EQ(manifestos().Count(), 1u);
     EXPECT_EQ(manifestos().Items(0).MDFe().Ide.nMDF, numero);
     EXPECT_TRUE(manifestos().Items(0).XMLOriginal().empty());
