@@ -4,26 +4,19 @@
 // and walked the way the document builder and the entry form walk them. Embedded Firebird in a
 // temporary program folder.
 
-#include "config/ConfigINI.h"
-#include "config/DialogosRoteiro.h"
-#include "data/DtmDefault.h"
+#include "bench/ProgramaTemporario.h"
 #include "data/DtmMDFE.h"
-#include "data/EmitenteClass.h"
-#include "data/MDFEclass.h"
-#include "data/Schema.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace varmet;
 using namespace varmet::data;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,46 +43,22 @@ std::vector<std::int64_t> municipiosMG(TdtmMDFE& d) {
 class Ambiente {
 public:
     Ambiente() {
-        char modelo[] = "/tmp/varmet-bench-XXXXXX";
-        if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
-        pasta_ = modelo;
-        setenv("VARMET_HOME", modelo, 1);
-        fs::create_directories(pasta_ / "MDFe" / "Dados");
-        {
-            std::FILE* f = std::fopen((pasta_ / "MDFe" / "Config_mdfe.ini").c_str(), "w");
-            std::fputs("[BANCO]\nSERVER=LOCAL\nUSER_NAME=SYSDBA\nPASSWORD=tulipcord\n", f);
-            std::fclose(f);
-        }
-        ConnectionParams p;
-        p.protocol = Protocol::Local;
-        p.userName = "SYSDBA";
-        p.database = (pasta_ / "MDFe" / "Dados" / "MDFE.FDB").string();
-        CriarBanco(p, VARMET_TEST_IBGE_DIR);
-        config_ = std::make_unique<config::TconfigINI>();
-        dtmDefault_ = std::make_unique<TdtmDefault>(*config_, dialogos_, emitente_);
-        dtm_ = std::make_unique<TdtmMDFE>(*dtmDefault_, numeros_);
-        dtmDefault_->cnx_BD.execute(
+        programa_.cnx().execute(
             "INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, ID_CIDADES_UF, ID_CIDADES_IBGE, "
             "MDFE_ID_SERIE) VALUES (1, 'Transportes', '23259427000104', 'MG', 3106200, 1)");
-        dtmDefault_->cnx_BD.CommitRetaining();
-        emitente_.GetEmpresa(1);
-    }
-    ~Ambiente() {
-        dtm_.reset();
-        dtmDefault_.reset();
-        std::error_code ec;
-        fs::remove_all(pasta_, ec);
+        programa_.cnx().CommitRetaining();
+        programa_.emitente().GetEmpresa(1);
     }
 
-    TdtmMDFE& dtm() { return *dtm_; }
-    Connection& cnx() { return dtmDefault_->cnx_BD; }
+    TdtmMDFE& dtm() { return programa_.dtm(); }
+    Connection& cnx() { return programa_.cnx(); }
 
     // Enters one manifest through the editing sets and commits; returns its number.
     int gravarManifesto() {
-        TdtmMDFE& d = *dtm_;
+        TdtmMDFE& d = programa_.dtm();
         const auto municipios = municipiosMG(d);
         d.tabMDFE.close();
-        const int numero = numeros_.GetNEW_ID_MDFE();
+        const int numero = programa_.numeros().GetNEW_ID_MDFE();
         d.tabMDFE.setParam("ID_MDFE", numero);
         d.tabMDFE.open();
         d.tabMDFE.append();
@@ -132,13 +101,7 @@ public:
     void registrar(int numero) { numero_ = numero; }
 
 private:
-    fs::path pasta_;
-    std::unique_ptr<config::TconfigINI> config_;
-    config::DialogosRoteiro dialogos_;
-    TEmitenteClass emitente_;
-    TMDFEclass numeros_;
-    std::unique_ptr<TdtmDefault> dtmDefault_;
-    std::unique_ptr<TdtmMDFE> dtm_;
+    bench::ProgramaTemporario programa_;
     int numero_ = 0;
 };
 
