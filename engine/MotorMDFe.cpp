@@ -1,6 +1,7 @@
 #include "engine/MotorMDFe.h"
 
 #include "engine/Manifestos.h"
+#include "engine/WebServicesMDFe.h"
 
 #include "engine/ssl/detail/Documentos.h"
 #include "mdfe/UF.h"
@@ -13,9 +14,13 @@ TMotorMDFe::TMotorMDFe()
     : TMotorDFe([](TMotorDFe* dono) { return std::make_unique<TConfiguracoesMDFe>(dono); }) {
     SSL().NameSpaceURI = kNameSpaceMDFe;
     manifestos_ = std::make_unique<TManifestos>(this);
+    eventoMDFe_ = std::make_unique<mdfe::TEventoMDFe>();
+    webServices_ = std::make_unique<TWebServices>(*this);
 }
 
 TMotorMDFe::~TMotorMDFe() {
+    // The services reach the manifests while they clear: they go first.
+    webServices_.reset();
     if (damdfe_ != nullptr) {
         damdfe_->SetMotorMDFe(nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/DAMDFeClass.h"
 #include "engine/MotorDFe.h"
+#include "mdfe/EventoMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 namespace varmet::engine {
 
 class TManifestos;
+class TWebServices;
 
 inline constexpr const char* kNameSpaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
 
@@ -28,6 +30,10 @@ public:
 
     // The manifests the engine works on.
     TManifestos& Manifestos() { return *manifestos_; }
+    // The event batch the event service sends.
+    mdfe::TEventoMDFe& EventoMDFe() { return *eventoMDFe_; }
+    // The authority's services.
+    TWebServices& WebServices() { return *webServices_; }
 
     TDAMDFeClass* DAMDFE() const { return damdfe_; }
     void SetDAMDFE(TDAMDFeClass* damdfe);
@@ -92,6 +98,8 @@ private:
     mdfe::TStatusMotorMDFe status_ = mdfe::TStatusMotorMDFe::stMDFeIdle;
     TDAMDFeClass* damdfe_ = nullptr;
     std::unique_ptr<TManifestos> manifestos_;
+    std::unique_ptr<mdfe::TEventoMDFe> eventoMDFe_;
+    std::unique_ptr<TWebServices> webServices_;
 };
 
 } // namespace varmet::engine

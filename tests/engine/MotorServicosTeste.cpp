@@ -30,6 +30,8 @@ MotorServicosTeste::MotorServicosTeste() {
                                     "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeDistDFeInt", "MDFeRecepcaoSinc"}) {
             params.push_back(std::string(servico) + "_3.00=" + servidor.url("/soap"));
         }
+        params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
+        params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
     }
     c.WebServices().Params = params;
     motor.OnGerarLog = [this](const std::string& msg, bool&) { log.push_back(msg); };
