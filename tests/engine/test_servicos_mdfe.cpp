@@ -233,3 +233,224 @@ TEST(TWebServicesEnvia, AmbienteDoManifestoDiferenteDoConfigurado) {
               "(Configuracoes.WebServices.Ambiente)");
     EXPECT_TRUE(e.servidor.pedidosSoap().empty());
 }
+
+namespace {
+
+std::string RetSit(int cStat, const std::string& xMotivo, const std::string& resto = {}) {
+    return RespostaSoap("mdfeConsultaMDFResult",
+                        "<retConsSitMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                            "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" + std::to_string(cStat) +
+                            "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>35</cUF>" + resto + "</retConsSitMDFe>");
+}
+
+std::string RetInfEvento(const std::string& chave, const std::string& codigo, int cStat, const std::string& nProt) {
+    return "<infEvento Id=\"ID" + nProt + "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cOrgao>35</cOrgao><cStat>" +
+           std::to_string(cStat) + "</cStat><xMotivo>Evento registrado e vinculado a MDF-e</xMotivo><chMDFe>" + chave +
+           "</chMDFe><tpEvento>" + codigo + "</tpEvento><xEvento>Evento</xEvento><nSeqEvento>1</nSeqEvento>"
+           "<dhRegEvento>2026-12-16T11:00:05-03:00</dhRegEvento><nProt>" + nProt + "</nProt></infEvento>";
+}
+
+std::string ProcEvento(const std::string& chave, const std::string& codigo, const std::string& detalhe,
+                       const std::string& nProt) {
+    return "<procEventoMDFe versao=\"3.00\" xmlns=\"" + kNS + "\"><eventoMDFe versao=\"3.00\"><infEvento Id=\"ID" +
+           codigo + chave + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chMDFe>" + chave +
+           "</chMDFe><dhEvento>2026-12-16T11:00:00-03:00</dhEvento><tpEvento>" + codigo +
+           "</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\">" + detalhe +
+           "</detEvento></infEvento></eventoMDFe><retEventoMDFe versao=\"3.00\">" +
+           RetInfEvento(chave, codigo, 135, nProt) + "</retEventoMDFe></procEventoMDFe>";
+}
+
+std::string Cancelamento(const std::string& chave, const std::string& nProt = "935260000000099") {
+    return ProcEvento(chave, "110111",
+                      "<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>935260000000001</nProt>"
+                      "<xJust>Erro na digitacao dos dados</xJust></evCancMDFe>",
+                      nProt);
+}
+
+std::vector<fs::path> ArquivosEvento(const fs::path& pasta) {
+    std::vector<fs::path> r;
+    if (fs::exists(pasta)) {
+        for (const auto& e : fs::recursive_directory_iterator(pasta)) {
+            if (e.path().string().ends_with("-procEventoMDFe.xml")) {
+                r.push_back(e.path());
+            }
+        }
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+} // namespace
+
+TEST(TMDFeConsulta, ChaveInvalidaMantemOTextoComoFoiPassado) {
+    MotorServicosTeste m;
+    auto& c = m.motor.WebServices().Consulta;
+    std::string chave = ChaveExemplo("58", 1);
+    chave.back() = chave.back() == '9' ? '0' : static_cast<char>(chave.back() + 1);
+    const std::string texto = chave.substr(0, 4) + " " + chave.substr(4);
+    EXPECT_EQ(MensagemDe<EMotorMDFeException>([&] { c.SetMDFeChave(texto); }), "Chave \"" + texto + "\" inválida.");
+    c.SetMDFeChave(" " + ChaveExemplo("58", 1));
+    EXPECT_EQ(c.MDFeChave(), ChaveExemplo("58", 1));
+}
+
+TEST(TMDFeConsulta, ManifestoAutorizadoEhEnvolvidoEGravado) {
+    Envio e;
+    const std::string chave = e.chave();
+    const std::string prot = Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest());
+    e.Responder(RetSit(100, "Autorizado o uso do MDF-e", prot));
+    auto& c = e.motor.WebServices().Consulta;
+    c.SetMDFeChave(chave);
+    ASSERT_TRUE(c.Executar());
+    EXPECT_EQ(c.Protocolo, "935260000000001");
+    EXPECT_EQ(c.Msg, "Autorizado o uso do MDF-e");
+    const auto pedidos = e.servidor.pedidosSoap();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_TRUE(Contem(pedidos[0].corpo, "<cUF>35</cUF>"));
+    EXPECT_TRUE(Contem(pedidos[0].corpo, "<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chMDFe>" + chave + "</chMDFe>"));
+    EXPECT_TRUE(Contem(pedidos[0].soapAction, "/wsdl/MDFeConsulta/mdfeConsultaMDF"));
+    auto& m = e.manifesto();
+    EXPECT_EQ(m.MDFe().procMDFe.nProt, "935260000000001");
+    EXPECT_EQ(m.cStat(), 100);
+    EXPECT_TRUE(m.XMLOriginal().ends_with(prot + "</mdfeProc>"));
+    EXPECT_EQ(ErrosDeSchema(m.XMLOriginal(), kSchemas / "procMDFe_v3.00.xsd"), "");
+    EXPECT_EQ(ReadFile(m.CalcularNomeArquivoCompleto()), m.XMLOriginal());
+    EXPECT_NE(std::find(e.ArquivosTmp().begin(), e.ArquivosTmp().end(), chave + "-sit.xml"), e.ArquivosTmp().end());
+}
+
+TEST(TMDFeConsulta, CanceladoInformaOProtocoloDoEventoESemTocarNoArquivo) {
+    Envio e;
+    const std::string chave = e.chave();
+    const std::string arquivo = e.manifesto().CalcularNomeArquivoCompleto();
+    const std::string antes = ReadFile(arquivo);
+    ASSERT_FALSE(antes.empty());
+    e.Responder(RetSit(101, "Cancelamento de MDF-e homologado",
+                       Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest()) + Cancelamento(chave)));
+    auto& c = e.motor.WebServices().Consulta;
+    c.SetMDFeChave(chave);
+    ASSERT_TRUE(c.Executar());
+    EXPECT_EQ(c.cStat, 101);
+    EXPECT_EQ(c.Protocolo, "935260000000099");
+    EXPECT_EQ(c.Msg, "Evento registrado e vinculado a MDF-e");
+    ASSERT_EQ(c.procEventoMDFe.Count(), 1u);
+    EXPECT_EQ(e.manifesto().cStat(), 101);
+    EXPECT_EQ(ReadFile(arquivo), antes);
+    EXPECT_FALSE(Contem(e.manifesto().XMLOriginal(), "mdfeProc"));
+
+    // Unknown to the authority: false, nothing raised.
+    e.Responder(RetSit(217, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"));
+    EXPECT_FALSE(c.Executar());
+    EXPECT_EQ(c.Msg, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+}
+
+TEST(TMDFeConsulta, SemManifestoCarregadoGravaUmArquivoPorEvento) {
+    MotorServicosTeste m;
+    m.motor.Configuracoes().Arquivos().Salvar = true;
+    const std::string chave = ChaveExemplo("58", 5);
+    const std::string encerramento =
+        ProcEvento(chave, "110112",
+                   "<evEncMDFe><descEvento>Encerramento</descEvento><nProt>935260000000001</nProt><dtEnc>2026-12-16"
+                   "</dtEnc><cUF>35</cUF><cMun>3550308</cMun></evEncMDFe>",
+                   "935260000000100");
+    m.Responder(RetSit(132, "Encerramento de MDF-e homologado",
+                       Prot(chave, 100, "Autorizado", "x") + Cancelamento(chave, "935260000000099") + encerramento));
+    auto& c = m.motor.WebServices().Consulta;
+    c.SetMDFeChave(chave);
+    c.ExtrairEventos = true;
+    ASSERT_TRUE(c.Executar());
+    EXPECT_EQ(c.Protocolo, "935260000000100"); // the closing, the last such event
+    const auto arquivos = ArquivosEvento(m.programa.path() / "ARQUIVOS");
+    ASSERT_EQ(arquivos.size(), 2u);
+    EXPECT_EQ(arquivos[0].filename(), "110111" + chave + "01-procEventoMDFe.xml");
+    EXPECT_EQ(arquivos[1].filename(), "110112" + chave + "01-procEventoMDFe.xml");
+    const std::string texto = ReadFile(arquivos[1]);
+    EXPECT_TRUE(Contem(texto, "<evEncMDFe><descEvento>Encerramento</descEvento>"));
+    EXPECT_TRUE(Contem(texto, "<procEventoMDFe versao=\"3.00\" xmlns=\"" + kNS + "\"><eventoMDFe versao=\"3.00\">"));
+}
+
+namespace {
+
+void Cancelar(TMotorMDFe& motor, const std::string& chave, const std::string& xJust) {
+    motor.EventoMDFe().Evento.Clear();
+    auto& ev = motor.EventoMDFe().Evento.New().InfEvento;
+    ev.chMDFe = chave;
+    ev.CNPJCPF = "11222333000181";
+    ev.dhEvento = DateTime::fromParts(2026, 12, 16, 11, 0, 0);
+    ev.tpEvento = TpcnTpEvento::teCancelamento;
+    ev.nSeqEvento = 1;
+    ev.versaoEvento = "3.00";
+    ev.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    ev.detEvento.nProt = "935260000000001";
+    ev.detEvento.xJust = xJust;
+}
+
+std::string RetEvento(const std::string& chave, int cStat) {
+    return RespostaSoap("mdfeRecepcaoEventoResult", "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS + "\">" +
+                                                        RetInfEvento(chave, "110111", cStat, "935260000000099") +
+                                                        "</retEventoMDFe>");
+}
+
+} // namespace
+
+TEST(TMDFeEnvEvento, CancelamentoAssinadoValidadoEGravadoComARespostaRegistrada) {
+    Envio e;
+    const std::string chave = e.chave();
+    Cancelar(e.motor, chave, "Erro na digitacao dos dados");
+    auto& s = e.motor.WebServices().EnvEvento;
+    s.idLote = 7;
+    for (int cStat : {135, 136}) {
+        e.Responder(RetEvento(chave, cStat));
+        ASSERT_TRUE(s.Executar()) << cStat;
+    }
+    auto& ev = e.motor.EventoMDFe().Evento[0];
+    EXPECT_EQ(ev.InfEvento.Id, "ID110111" + chave + "01");
+    EXPECT_EQ(ev.RetInfEvento.nProt, "935260000000099");
+    EXPECT_EQ(ev.RetInfEvento.cStat, 136);
+    const auto pedido = e.servidor.pedidosSoap().back();
+    EXPECT_TRUE(Contem(pedido.corpo, "<mdfeDadosMsg xmlns=\"" + kNS + "/wsdl/MDFeRecepcaoEvento\"><eventoMDFe"));
+    EXPECT_TRUE(Contem(pedido.corpo, "</Signature></eventoMDFe></mdfeDadosMsg>"));
+    EXPECT_TRUE(Contem(pedido.soapAction, "/wsdl/MDFeRecepcaoEvento/mdfeRecepcaoEvento"));
+
+    const std::string nome = "110111" + chave + "01-procEventoMDFe.xml";
+    ASSERT_EQ(fs::path(ev.RetInfEvento.NomeArquivo).filename(), nome);
+    const std::string texto = ReadFile(ev.RetInfEvento.NomeArquivo);
+    EXPECT_EQ(ErrosDeSchema(texto, kSchemas / "procEventoMDFe_v3.00.xsd"), "");
+    EXPECT_TRUE(Contem(texto, "<retEventoMDFe versao=\"3.00\"><infEvento Id=\"ID935260000000099\">"));
+    EXPECT_EQ(ev.RetInfEvento.XML, texto.substr(texto.find("<procEventoMDFe")));
+    const auto arquivos = e.ArquivosTmp();
+    EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), "7-ped-eve.xml"), arquivos.end());
+
+    // Refused by the authority: false, the reason in Msg.
+    e.Responder(RetEvento(chave, 631));
+    EXPECT_FALSE(s.Executar());
+    EXPECT_EQ(s.cStat, 631);
+
+    // A justification the detail schema refuses never leaves.
+    const auto antes = e.servidor.pedidosSoap().size();
+    Cancelar(e.motor, chave, "curta");
+    EXPECT_EQ(Erro([&] { s.Executar(); }).rfind("Falha na validação dos dados do Evento: ", 0), 0u);
+    EXPECT_EQ(e.servidor.pedidosSoap().size(), antes);
+}
+
+TEST(TMDFeConsultaMDFeNaoEnc, ListaAsChavesEmAberto) {
+    MotorServicosTeste m;
+    const std::string k1 = ChaveExemplo("58", 1), k2 = ChaveExemplo("58", 2);
+    m.Responder(RespostaSoap("mdfeConsNaoEncResult",
+                             "<retConsMDFeNaoEnc versao=\"3.00\" xmlns=\"" + kNS +
+                                 "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>111</cStat><xMotivo>Consulta "
+                                 "realizada</xMotivo><cUF>35</cUF><infMDFe><chMDFe>" + k1 +
+                                 "</chMDFe><nProt>935260000000001</nProt></infMDFe><infMDFe><chMDFe>" + k2 +
+                                 "</chMDFe><nProt>935260000000002</nProt></infMDFe></retConsMDFeNaoEnc>"));
+    auto& s = m.motor.WebServices().ConsMDFeNaoEnc;
+    s.CNPJCPF = "11.222.333/0001-81";
+    ASSERT_TRUE(s.Executar());
+    ASSERT_EQ(s.InfMDFe.Count(), 2u);
+    EXPECT_EQ(s.InfMDFe[1].chMDFe, k2);
+    EXPECT_EQ(s.InfMDFe[1].nProt, "935260000000002");
+    EXPECT_TRUE(Contem(m.servidor.pedidosSoap()[0].corpo,
+                       "<xServ>CONSULTAR NÃO ENCERRADOS</xServ><CNPJ>11222333000181</CNPJ>"));
+    m.Responder("x", 500);
+    EXPECT_EQ(Erro([&] { s.Executar(); }).rfind("WebService Consulta MDF-e nao Encerradas:\r\n- Inativo ou "
+                                                "Inoperante tente novamente.\r\n",
+                                                0),
+              0u);
+}
