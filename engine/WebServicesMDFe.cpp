@@ -934,13 +934,20 @@ TWebServices::TWebServices(TMotorMDFe& motor)
     : StatusServico(motor), Enviar(motor), Retorno(motor), Recibo(motor), Consulta(motor), EnvEvento(motor),
       ConsMDFeNaoEnc(motor), motor_(motor) {}
 
+namespace {
+
+// An answer that could not be read leaves no reason: the failure still says what happened.
+std::string Motivo(const std::string& msg) { return msg.empty() ? "Erro ao obter resposta do webservice." : msg; }
+
+} // namespace
+
 bool TWebServices::Envia(const std::string& lote, bool sincrono) {
     Enviar.Clear();
     Retorno.Clear();
     Enviar.SetLote(lote);
     Enviar.Sincrono = sincrono;
     if (!Enviar.Executar()) {
-        motor_.GerarException(Enviar.Msg);
+        motor_.GerarException(Motivo(Enviar.Msg));
         return false;
     }
     if (sincrono && (Enviar.Recibo().empty() || Enviar.cStat != 103)) {
@@ -948,7 +955,7 @@ bool TWebServices::Envia(const std::string& lote, bool sincrono) {
     }
     Retorno.Recibo = Enviar.Recibo();
     if (!Retorno.Executar()) {
-        motor_.GerarException(Retorno.Msg);
+        motor_.GerarException(Motivo(Retorno.Msg));
         return false;
     }
     return true;

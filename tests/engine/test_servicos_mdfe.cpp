@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <regex>
 
@@ -196,6 +198,7 @@ TEST(TWebServicesEnvia, FalhasDoLote) {
     const Caso casos[] = {
         {"lote recusado", {RetEnvi(215, "Rejeicao: Falha no schema XML")}, "Rejeicao: Falha no schema XML", 1},
         {"sempre em processamento", {RetEnvi(103), RetReci(105, "Lote em processamento")}, "Lote em processamento", 12},
+        {"resposta sem retorno", {RetEnvi(103), RespostaSoap("outro", "")}, "Erro ao obter resposta do webservice.", 2},
         {"lote não encontrado", {RetEnvi(103), RetReci(106, "Lote nao localizado")}, "Lote nao localizado", 2},
         {"duplicidade",
          {RetEnvi(103), RetReci(104, "Lote processado", Prot(chave, 204, "Rejeicao: Duplicidade de MDF-e", ""))},
@@ -453,4 +456,105 @@ TEST(TMDFeConsultaMDFeNaoEnc, ListaAsChavesEmAberto) {
                                                 "Inoperante tente novamente.\r\n",
                                                 0),
               0u);
+}
+
+TEST(TMotorMDFeServicos, EnviarExigeUmManifestoEAssinaValidaEEnvia) {
+    Envio e;
+    e.Responder(RetEnvi(103)); // never reached with the wrong count
+    auto& item = e.motor.Manifestos().Add();
+    varmet::testing::ManifestoRodoviarioNFe(item.MDFe());
+    EXPECT_EQ(Erro([&] { e.motor.Enviar(1); }),
+              "ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: 2");
+    EXPECT_TRUE(item.XMLAssinadoAtual().empty());
+    {
+        MotorServicosTeste vazio;
+        EXPECT_EQ(Erro([&] { vazio.motor.Enviar(1); }), "ERRO: Nenhum MDF-e adicionado ao Lote");
+    }
+    EXPECT_TRUE(e.servidor.pedidosSoap().empty());
+
+    e.motor.Manifestos().Clear();
+    auto& novo = e.motor.Manifestos().Add();
+    varmet::testing::ManifestoRodoviarioNFe(novo.MDFe());
+    // The key is known only once the manifest is generated: the answer names it then.
+    auto n = std::make_shared<std::atomic<int>>(0);
+    e.servidor.Responder([&novo, n](const varmet::testing::ServidorHttpsTeste::PedidoSoap&) {
+        const std::string corpo = (*n)++ == 0 ? RetEnvi(103) : RetReci(104, "Lote processado",
+                                                                       Prot(novo.NumID(), 100, "Autorizado", ""));
+        return varmet::testing::ServidorHttpsTeste::RespostaSoap{200, corpo};
+    });
+    ASSERT_TRUE(e.motor.Enviar("9", false));
+    EXPECT_TRUE(novo.Confirmado());
+    EXPECT_TRUE(Contem(novo.XMLOriginal(), "<mdfeProc"));
+}
+
+TEST(TMotorMDFeServicos, EnviarEventoCompletaPeloManifestoEConsultaOProtocolo) {
+    Envio e;
+    const std::string chave = e.chave();
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
+    Cancelar(e.motor, chave, "Erro na digitacao dos dados");
+    e.motor.EventoMDFe().Evento.New();
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }),
+              "ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: 2");
+
+    Cancelar(e.motor, ChaveExemplo("58", 9), "Erro na digitacao dos dados");
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }), "Não existe MDFe com a chave [" + ChaveExemplo("58", 9) +
+                                                          "] carregado");
+    EXPECT_TRUE(e.servidor.pedidosSoap().empty());
+
+    // No key, author or protocol: taken from the manifest, the protocol from a query.
+    Cancelar(e.motor, "", "Erro na digitacao dos dados");
+    auto& ev = e.motor.EventoMDFe().Evento[0].InfEvento;
+    ev.CNPJCPF.clear();
+    ev.detEvento.nProt.clear();
+    ev.nSeqEvento = 0;
+    e.ResponderEmSequencia({RetSit(100, "Autorizado", Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest())),
+                            RetEvento(chave, 135)});
+    ASSERT_TRUE(e.motor.EnviarEvento(3));
+    EXPECT_EQ(ev.chMDFe, chave);
+    EXPECT_EQ(ev.CNPJCPF, e.manifesto().MDFe().emit.CNPJCPF);
+    EXPECT_EQ(ev.nSeqEvento, 1);
+    const auto pedidos = e.servidor.pedidosSoap();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_TRUE(Contem(pedidos[0].soapAction, "mdfeConsultaMDF"));
+    EXPECT_TRUE(Contem(pedidos[1].corpo, "<nProt>935260000000001</nProt>"));
+
+    e.Responder(RetEvento(chave, 631));
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(4); }), "Evento registrado e vinculado a MDF-e");
+}
+
+TEST(TMotorMDFeServicos, CancelamentoConsultaEEnviaUmEventoPorManifesto) {
+    Envio e;
+    const std::string chave = e.chave();
+    EXPECT_EQ(Erro([&] {
+                  MotorServicosTeste vazio;
+                  vazio.motor.Cancelamento("Erro na digitacao dos dados", 1);
+              }),
+              "ERRO: Nenhum MDF-e Informado!");
+    const std::string sit = RetSit(100, "Autorizado", Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest()));
+    e.ResponderEmSequencia({sit, RetEvento(chave, 135)});
+    ASSERT_TRUE(e.motor.Cancelamento("Erro na digitacao dos dados", 5));
+    const auto& ev = e.motor.EventoMDFe().Evento[0];
+    EXPECT_EQ(ev.InfEvento.detEvento.nProt, "935260000000001");
+    EXPECT_EQ(ev.InfEvento.cOrgao(), 35);
+    EXPECT_EQ(ev.RetInfEvento.nProt, "935260000000099");
+
+    // A query the authority refuses stops before the event.
+    e.Responder(RetSit(217, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"));
+    EXPECT_EQ(Erro([&] { e.motor.Cancelamento("Erro na digitacao dos dados", 6); }),
+              "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+}
+
+TEST(TMotorMDFeServicos, ConsultarPorChaveOuPelosManifestosEConsultarNaoEncerrados) {
+    MotorServicosTeste m;
+    EXPECT_EQ(Erro([&] { m.motor.Consultar(); }), "ERRO: Nenhum MDF-e ou Chave Informada!");
+    m.motor.Manifestos().Add();
+    m.Responder(RetSit(217, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"));
+    EXPECT_TRUE(m.motor.Consultar(ChaveExemplo("58", 3)));
+    EXPECT_EQ(m.motor.Manifestos().Count(), 0u);
+    EXPECT_EQ(m.motor.WebServices().Consulta.cStat, 217);
+
+    m.Responder(RespostaSoap("mdfeConsNaoEncResult", "<retConsMDFeNaoEnc versao=\"3.00\" xmlns=\"" + kNS +
+                                                         "\"><tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: "
+                                                         "Falha no schema</xMotivo></retConsMDFeNaoEnc>"));
+    EXPECT_EQ(Erro([&] { m.motor.ConsultarMDFeNaoEnc("11222333000181"); }), "Rejeicao: Falha no schema");
 }
