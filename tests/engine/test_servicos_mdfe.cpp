@@ -3,7 +3,9 @@
 
 #include "MotorServicosTeste.h"
 
+#include "engine/Compactacao.h"
 #include "engine/Manifestos.h"
+#include "engine/ssl/detail/OpenSSLPtr.h"
 #include "engine/WebServicesMDFe.h"
 #include "mdfe/ChaveAcesso.h"
 #include "tests/mdfe/ManifestosExemplo.h"
@@ -557,4 +559,45 @@ TEST(TMotorMDFeServicos, ConsultarPorChaveOuPelosManifestosEConsultarNaoEncerrad
                                                          "\"><tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: "
                                                          "Falha no schema</xMotivo></retConsMDFeNaoEnc>"));
     EXPECT_EQ(Erro([&] { m.motor.ConsultarMDFeNaoEnc("11222333000181"); }), "Rejeicao: Falha no schema");
+}
+
+TEST(TWebServicesEnvia, RecepcaoSincronaCompactaEAplicaOProtocolo) {
+    Envio e;
+    const std::string chave = e.chave();
+    const std::string prot = Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest());
+    const std::string elemento(ExtractMDFeElement(e.manifesto().XMLOriginal()));
+    e.Responder(RespostaSoap("mdfeRecepcaoResult", "<retMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                                       "\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>SVRS1</verAplic>"
+                                                       "<cStat>100</cStat><xMotivo>Lote processado</xMotivo>" +
+                                                       prot + "</retMDFe>"));
+    auto& ws = e.motor.WebServices();
+    ASSERT_TRUE(ws.Envia("5", true));
+    EXPECT_EQ(ws.Enviar.cStat, 100);
+    EXPECT_EQ(ws.Enviar.Msg, "Autorizado o uso do MDF-e");
+    EXPECT_EQ(ws.Enviar.Protocolo, "935260000000001");
+    EXPECT_TRUE(e.manifesto().Confirmado());
+    EXPECT_TRUE(e.manifesto().XMLOriginal().ends_with(prot + "</mdfeProc>"));
+    EXPECT_EQ(ReadFile(e.manifesto().CalcularNomeArquivoCompleto()), e.manifesto().XMLOriginal());
+
+    const auto pedidos = e.servidor.pedidosSoap();
+    ASSERT_EQ(pedidos.size(), 1u); // no polling
+    EXPECT_TRUE(Contem(pedidos[0].soapAction, "/wsdl/MDFeRecepcaoSinc/mdfeRecepcao"));
+    const std::string marca = "<mdfeDadosMsg xmlns=\"" + kNS + "/wsdl/MDFeRecepcaoSinc\">";
+    const auto ini = pedidos[0].corpo.find(marca) + marca.size();
+    const std::string base64 = pedidos[0].corpo.substr(ini, pedidos[0].corpo.find("</mdfeDadosMsg>") - ini);
+    std::string compactado;
+    ASSERT_TRUE(varmet::engine::detail::DecodificarBase64(base64, compactado));
+    EXPECT_EQ(DescompactarGZip(compactado), elemento);
+    EXPECT_EQ(ReadFile(e.PastaTmp() / "5-env-lot.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + elemento);
+    EXPECT_TRUE(fs::exists(e.PastaTmp() / "5-pro-lot.xml"));
+
+    // A refusal raises its reason; two manifests are refused before sending.
+    e.Responder(RespostaSoap("mdfeRecepcaoResult", "<retMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                                       "\"><tpAmb>2</tpAmb><cStat>539</cStat><xMotivo>Rejeicao: "
+                                                       "Duplicidade</xMotivo></retMDFe>"));
+    EXPECT_EQ(Erro([&] { ws.Envia("6", true); }), "Rejeicao: Duplicidade");
+    e.motor.Manifestos().Add();
+    EXPECT_EQ(Erro([&] { ws.Envia("7", true); }),
+              "ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: 2");
+    EXPECT_EQ(e.servidor.pedidosSoap().size(), 2u);
 }
