@@ -50,6 +50,7 @@ TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass)
       cnx_(dtmDefault.cnx_BD) {
     definirConjuntos();
     definirRegras();
+    prepararMotor();
     mdfeClass_.Vincular(&dtmDefault_);
 }
 
