@@ -238,6 +238,18 @@ TEST_F(TransmissaoTest, AuthorisedManifestIsStoredWithItsProtocol) {
     EXPECT_EQ(mensagem()->icone, Icone::Aviso);
 }
 
+TEST_F(TransmissaoTest, GoesThroughTheStoredProxy) {
+    vt::ProxyTeste proxy("operador", "s3nha do proxy");
+    b_.configuracao({{"WS_PROXY_HOST", " 127.0.0.1 "},
+                     {"WS_PROXY_PORTA", proxy.porta()},
+                     {"WS_PROXY_USUARIO", "operador"},
+                     {"WS_PROXY_SENHA", "s3nha do proxy"}});
+    const int numero = b_.rodoviarioCompleto();
+    transmitir(numero);
+    EXPECT_EQ(linha(numero).situacao, "E");
+    EXPECT_GE(proxy.tuneis(), 2);
+}
+
 TEST_F(TransmissaoTest, RefusalsAndFailuresKeepTheManifestOpenWithTheAttemptsXml) {
     const int numero = b_.rodoviarioCompleto();
     const struct {
