@@ -11,11 +11,17 @@
 #include "tests/support/MensagemDeErro.h"
 #include "tests/support/TempProgramFolder.h"
 
+#include <QImage>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -238,6 +244,82 @@ TEST(DAMDFEImpressao, ColecaoInteiraEmUmTrabalhoComFolhasPorManifesto) {
     EXPECT_TRUE(Contem(paginas[1], "MDF-e CANCELADO"));
     EXPECT_TRUE(Contem(paginas[1], "QTDE NF-e"));
     EXPECT_TRUE(Contem(paginas[1], "PESO TOTAL (Ton)"));
+}
+
+} // namespace
+
+namespace {
+
+int ImagensDoPdf(const std::string& pdf) {
+    std::istringstream linhas(Executar("pdfimages -list " + Aspas(pdf)).saida);
+    int n = -2; // two heading lines
+    for (std::string l; std::getline(linhas, l);) ++n;
+    return std::max(n, 0);
+}
+
+TEST(DAMDFePDF, LogoDeArquivoDeDadosOuNenhum) {
+    TempProgramFolder programa;
+    QImage imagem(60, 40, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    const fs::path arquivo = programa.path() / "logo.png";
+    ASSERT_TRUE(imagem.save(QString::fromStdString(arquivo.string())));
+    const std::string bytes = ReadFile(arquivo);
+
+    struct Caso {
+        const char* nome;
+        std::string logo;
+        bool expande;
+        int imagens;
+        bool textosDoEmitente;
+    };
+    const Caso casos[] = {
+        {"arquivo", arquivo.string(), false, 1, true},
+        {"dados da imagem", bytes, false, 1, true},
+        {"nem arquivo nem imagem", "C:\\logo-que-nao-existe.bmp", false, 0, true},
+        {"vazio", "", false, 0, true},
+        {"expandido", arquivo.string(), true, 1, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TMotorMDFeDAMDFeRL damdfe;
+        damdfe.SetPathPDF(programa.path().string());
+        damdfe.Logo = c.logo;
+        damdfe.ExpandeLogoMarca = c.expande;
+        TMDFe m;
+        ManifestoParaImpressao(m, Situacao::Autorizado);
+        damdfe.ImprimirDAMDFePDF(&m);
+        EXPECT_EQ(ImagensDoPdf(damdfe.ArquivoPDF()), c.imagens);
+        const auto paginas = PaginasDoPdf(damdfe.ArquivoPDF());
+        ASSERT_EQ(paginas.size(), 1u);
+        EXPECT_EQ(Contem(paginas[0], "TRANSPORTES EXEMPLO LTDA"), c.textosDoEmitente);
+        EXPECT_EQ(Contem(paginas[0], "RUA DAS FLORES"), c.textosDoEmitente);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DAMDFEImpressao, VisualizacaoModalComAsFolhasDoManifesto) {
+    TMotorMDFeDAMDFeRL damdfe; // previews by default
+    TMDFe m;
+    ManifestoAquaviario(m);
+    auto& mun = m.infDoc.infMunDescarga.GetItem(0);
+    for (int i = 1; i <= 150; ++i) {
+        mun.infCTe.New().chCTe = ChaveExemplo("57", i);
+    }
+    int paginas = -1;
+    QString titulo;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialogo = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            titulo = dialogo->windowTitle();
+            paginas = dialogo->findChild<QPrintPreviewWidget*>()->pageCount();
+            dialogo->reject();
+        }
+    });
+    damdfe.ImprimirDAMDFe(&m);
+    EXPECT_EQ(titulo, QString::fromUtf8("Manifesto Eletrônico de Documentos Fiscais - MDF-e"));
+    EXPECT_EQ(paginas, 2);
 }
 
 } // namespace
