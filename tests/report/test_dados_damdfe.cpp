@@ -174,7 +174,10 @@ TEST(DadosDAMDFe, DocumentosAlternamEntreAsColunasPorMunicipio) {
     mun.xMunDescarga = "CAMPINAS";
     // Added out of print order: the list goes CT-e, CT, NF-e, NF, MDF-e.
     mun.infMDFeTransp.New().chMDFe = ChaveExemplo("58", 7);
-    mun.infNF.New() = {.CNPJ = "11222333000181", .UF = "SP", .nNF = 55, .serie = 2};
+    auto& nf = mun.infNF.New();
+    nf.CNPJ = "11222333000181";
+    nf.nNF = 55;
+    nf.serie = 2;
     mun.infNFe.New().chNFe = ChaveExemplo("55", 5);
     mun.infNFe.New().chNFe = ChaveExemplo("55", 6);
     auto& ct = mun.infCT.New();

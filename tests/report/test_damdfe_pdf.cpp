@@ -244,6 +244,14 @@ TEST(DAMDFEImpressao, ColecaoInteiraEmUmTrabalhoComFolhasPorManifesto) {
     EXPECT_TRUE(Contem(paginas[1], "MDF-e CANCELADO"));
     EXPECT_TRUE(Contem(paginas[1], "QTDE NF-e"));
     EXPECT_TRUE(Contem(paginas[1], "PESO TOTAL (Ton)"));
+
+    // As PDF: one file per manifest; ArquivoPDF names the last.
+    damdfe.SetPathPDF(pasta.path().string());
+    motor.Manifestos().ImprimirPDF();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(fs::exists(pasta.path() / (motor.Manifestos().Items(i).NumID() + "-mdfe.pdf")));
+    }
+    EXPECT_EQ(damdfe.ArquivoPDF(), (pasta.path() / (motor.Manifestos().Items(1).NumID() + "-mdfe.pdf")).string());
 }
 
 } // namespace
