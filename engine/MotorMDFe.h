@@ -5,6 +5,7 @@
 #include "mdfe/EventoMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,24 @@ public:
 
     TDAMDFeClass* DAMDFE() const { return damdfe_; }
     void SetDAMDFE(TDAMDFeClass* damdfe);
+
+    // Signs, validates and sends the one held manifest, then polls its receipt; prints the
+    // confirmed ones when asked and a DAMDFE component is attached. ASincrono asks for the
+    // synchronous reception.
+    bool Enviar(const std::string& lote, bool imprimir = true, bool ASincrono = false);
+    bool Enviar(long long lote, bool imprimir = true, bool ASincrono = false) {
+        return Enviar(std::to_string(lote), imprimir, ASincrono);
+    }
+    // Queries the given key (clearing the held manifests first), or each held manifest by its
+    // key; a held manifest is updated in place. Always true: the answer is in the query service.
+    bool Consultar(const std::string& AChave = {}, bool AExtrairEventos = false);
+    // The issuer's authorised manifests not yet closed; a refusal raises the reason.
+    bool ConsultarMDFeNaoEnc(const std::string& cnpjCpf);
+    // Sends the one event of EventoMDFe, completed from the held manifest; a refusal raises the
+    // reason.
+    bool EnviarEvento(std::int64_t idLote);
+    // Cancels every held manifest with one event each.
+    bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
 
     std::string GetNomeModeloDFe() const override { return "MDFe"; }
     std::string GetNameSpaceURI() const override { return kNameSpaceMDFe; }

@@ -2,7 +2,9 @@
 
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
+#include "engine/Compactacao.h"
 #include "engine/ConsStatServ.h"
+#include "engine/ssl/detail/OpenSSLPtr.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/TextoXml.h"
@@ -143,6 +145,51 @@ std::string Envolver(const std::string& xmlMDFe, const std::string& xmlProt, con
     return p.Gerador.ArquivoFormatoXML;
 }
 
+// Puts an answered protocol into the held manifest of its key: the digest is checked, the
+// protocol copied, and an authorised manifest wrapped with it and saved.
+void AplicarProtocolo(TMotorMDFe& motor, const TProtDFeCollectionItem& prot, const std::string& versao) {
+    Manifesto* m = ManifestoDaChave(motor.Manifestos(), prot.chDFe);
+    if (m == nullptr) {
+        return;
+    }
+    if (motor.Configuracoes().Geral().ValidarDigest && !prot.digVal.empty() &&
+        prot.digVal != m->MDFe().signature.DigestValue) {
+        motor.GerarException("DigestValue do documento " + m->NumID() + " não confere.");
+        return;
+    }
+    auto& p = m->MDFe().procMDFe;
+    p.tpAmb = prot.tpAmb;
+    p.verAplic = prot.verAplic;
+    p.chMDFe = prot.chDFe;
+    p.dhRecbto = prot.dhRecbto;
+    p.nProt = prot.nProt;
+    p.digVal = prot.digVal;
+    p.cStat = prot.cStat;
+    p.xMotivo = prot.xMotivo;
+    if (prot.cStat == 100) {
+        m->SetXMLOriginal(Envolver(m->XMLAssinado(), prot.XMLprotDFe, versao));
+        if (DeveSalvar(motor, *m)) {
+            GravarManifesto(motor, *m);
+        }
+    }
+}
+
+// Every occurrence of de, letter case ignored, replaced by para.
+std::string TrocarSemCaixa(const std::string& texto, const std::string& de, const std::string& para) {
+    std::string baixo = texto;
+    std::string alvo = de;
+    for (auto* s : {&baixo, &alvo}) {
+        std::transform(s->begin(), s->end(), s->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    std::string r;
+    std::size_t pos = 0;
+    for (auto p = baixo.find(alvo); p != std::string::npos; p = baixo.find(alvo, pos)) {
+        r += texto.substr(pos, p - pos) + para;
+        pos = p + alvo.size();
+    }
+    return r + texto.substr(pos);
+}
+
 } // namespace
 
 // ---- Status ----
@@ -259,15 +306,55 @@ void TMDFeRecepcao::Clear() {
     recibo_.clear();
     Protocolo.clear();
     MDFeRetorno = TretEnvMDFe();
+    RetConsSitMDFe = TRetConsSitMDFe();
+    dadosSincronos_.clear();
 }
 
-void TMDFeRecepcao::DefinirServicoEAction() { DefinirServicoEActionMDFe("MDFeRecepcao", "mdfeRecepcaoLote"); }
+void TMDFeRecepcao::DefinirURL() {
+    Layout = Sincrono ? TLayOutMDFe::LayMDFeRecepcaoSinc : TLayOutMDFe::LayMDFeRecepcao;
+    TMDFeWebServiceLote::DefinirURL();
+}
+
+void TMDFeRecepcao::DefinirServicoEAction() {
+    if (Sincrono) {
+        DefinirServicoEActionMDFe("MDFeRecepcaoSinc", "mdfeRecepcao");
+    } else {
+        DefinirServicoEActionMDFe("MDFeRecepcao", "mdfeRecepcaoLote");
+    }
+}
+
+void TMDFeRecepcao::SalvarRequisicao() {
+    if (!Sincrono) {
+        TMDFeWebServiceLote::SalvarRequisicao();
+        return;
+    }
+    // The copy holds the manifest as it was before compression.
+    std::swap(DadosMsg, dadosSincronos_);
+    try {
+        TMDFeWebServiceLote::SalvarRequisicao();
+    } catch (...) {
+        std::swap(DadosMsg, dadosSincronos_);
+        throw;
+    }
+    std::swap(DadosMsg, dadosSincronos_);
+}
+
+std::string TMDFeRecepcao::PrefixoArquivo() { return Sincrono && !Recibo().empty() ? Recibo() : Lote(); }
 
 void TMDFeRecepcao::DefinirDadosMsg() {
-    if (Sincrono) {
-        Falhar("Recepção síncrona de MDF-e não disponível nesta versão");
-    }
     auto& manifestos = Motor().Manifestos();
+    recibo_.clear();
+    if (Sincrono) {
+        if (manifestos.Count() > 1) {
+            Falhar("ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: " +
+                   Num(static_cast<long long>(manifestos.Count())));
+        }
+        dadosSincronos_ = manifestos.Count() == 0 ? std::string() : SemDeclaracao(manifestos[0].XMLAssinado());
+        DadosMsg = detail::Base64(CompactarGZip(dadosSincronos_));
+        ArqResp = "pro-lot";
+        return;
+    }
+    ArqResp = "rec";
     std::vector<std::string> xmls;
     for (std::size_t i = 0; i < manifestos.Count(); ++i) {
         xmls.push_back(manifestos[i].XMLAssinado());
@@ -285,6 +372,9 @@ bool TMDFeRecepcao::TratarResposta() {
     if (RetWS.empty()) {
         RetWS = ExtrairResultado(RetornoWS, "mdfeRecepcaoResult");
     }
+    if (Sincrono) {
+        return TratarRespostaSincrona();
+    }
     MDFeRetorno = TretEnvMDFe();
     MDFeRetorno.LerXml(RetWS);
     versao = MDFeRetorno.versao;
@@ -300,7 +390,45 @@ bool TMDFeRecepcao::TratarResposta() {
     return cStat == 103;
 }
 
+bool TMDFeRecepcao::TratarRespostaSincrona() {
+    RetConsSitMDFe = TRetConsSitMDFe();
+    RetConsSitMDFe.LerXml(TrocarSemCaixa(RetWS, "retMDFe", "retConsSitMDFe"));
+    const auto& r = RetConsSitMDFe;
+    const auto& prot = r.protMDFe;
+    versao = r.versao;
+    TpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cUF = r.cUF;
+    cStat = prot.cStat > 0 ? prot.cStat : r.cStat;
+    xMotivo = !prot.xMotivo.empty() ? prot.xMotivo : r.xMotivo;
+    Msg = xMotivo;
+    dhRecbto = prot.dhRecbto;
+    Protocolo = prot.nProt;
+    ArqResp = Recibo().empty() ? "pro-lot" : "pro-rec";
+    const bool resultado = r.cStat == 100 && TMotorMDFe::cStatProcessado(prot.cStat);
+    if (!prot.chMDFe.empty()) {
+        TProtDFeCollectionItem item;
+        item.XMLprotDFe = r.XMLprotMDFe;
+        item.tpAmb = prot.tpAmb;
+        item.verAplic = prot.verAplic;
+        item.chDFe = prot.chMDFe;
+        item.dhRecbto = prot.dhRecbto;
+        item.nProt = prot.nProt;
+        item.digVal = prot.digVal;
+        item.cStat = prot.cStat;
+        item.xMotivo = prot.xMotivo;
+        AplicarProtocolo(Motor(), item, VersaoServico);
+    }
+    return resultado;
+}
+
 std::string TMDFeRecepcao::MensagemSucesso() {
+    if (Sincrono) {
+        return Formatar("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nStatus Código: %s \r\n"
+                        "Status Descrição: %s \r\nUF: %s \r\ndhRecbto: %s \r\nchMDFe: %s \r\n",
+                        {versao, Amb(TpAmb), verAplic, Num(cStat), xMotivo, UF(cUF), Data(dhRecbto),
+                         RetConsSitMDFe.protMDFe.chMDFe});
+    }
     return Formatar("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nStatus Código: %s \r\n"
                     "Status Descrição: %s \r\nUF: %s \r\nRecibo: %s \r\nRecebimento: %s \r\nTempo Médio: %s \r\n",
                     {versao, Amb(TpAmb), verAplic, Num(cStat), xMotivo, UF(cUF), Recibo(), Data(dhRecbto),
@@ -401,30 +529,7 @@ bool TMDFeRetRecepcao::TratarProtocolos() {
         Msg = xMotivo;
     }
     for (const auto& prot : prots) {
-        Manifesto* m = ManifestoDaChave(manifestos, prot.chDFe);
-        if (m == nullptr) {
-            continue;
-        }
-        if (motor.Configuracoes().Geral().ValidarDigest && !prot.digVal.empty() &&
-            prot.digVal != m->MDFe().signature.DigestValue) {
-            motor.GerarException("DigestValue do documento " + m->NumID() + " não confere.");
-            continue;
-        }
-        auto& p = m->MDFe().procMDFe;
-        p.tpAmb = prot.tpAmb;
-        p.verAplic = prot.verAplic;
-        p.chMDFe = prot.chDFe;
-        p.dhRecbto = prot.dhRecbto;
-        p.nProt = prot.nProt;
-        p.digVal = prot.digVal;
-        p.cStat = prot.cStat;
-        p.xMotivo = prot.xMotivo;
-        if (prot.cStat == 100) {
-            m->SetXMLOriginal(Envolver(m->XMLAssinado(), prot.XMLprotDFe, VersaoServico));
-            if (DeveSalvar(motor, *m)) {
-                GravarManifesto(motor, *m);
-            }
-        }
+        AplicarProtocolo(motor, prot, VersaoServico);
     }
     bool algumConfirmado = false;
     std::string naoConfirmados;
@@ -934,13 +1039,20 @@ TWebServices::TWebServices(TMotorMDFe& motor)
     : StatusServico(motor), Enviar(motor), Retorno(motor), Recibo(motor), Consulta(motor), EnvEvento(motor),
       ConsMDFeNaoEnc(motor), motor_(motor) {}
 
+namespace {
+
+// An answer that could not be read leaves no reason: the failure still says what happened.
+std::string Motivo(const std::string& msg) { return msg.empty() ? "Erro ao obter resposta do webservice." : msg; }
+
+} // namespace
+
 bool TWebServices::Envia(const std::string& lote, bool sincrono) {
     Enviar.Clear();
     Retorno.Clear();
     Enviar.SetLote(lote);
     Enviar.Sincrono = sincrono;
     if (!Enviar.Executar()) {
-        motor_.GerarException(Enviar.Msg);
+        motor_.GerarException(Motivo(Enviar.Msg));
         return false;
     }
     if (sincrono && (Enviar.Recibo().empty() || Enviar.cStat != 103)) {
@@ -948,7 +1060,7 @@ bool TWebServices::Envia(const std::string& lote, bool sincrono) {
     }
     Retorno.Recibo = Enviar.Recibo();
     if (!Retorno.Executar()) {
-        motor_.GerarException(Retorno.Msg);
+        motor_.GerarException(Motivo(Retorno.Msg));
         return false;
     }
     return true;

@@ -63,8 +63,7 @@ public:
 
     std::string Lote() const;
     void SetLote(const std::string& lote) { lote_ = lote; }
-    // The synchronous form (one manifest, answered with its protocol) is not offered: setting
-    // it makes the call fail with a clear message.
+    // The synchronous form: one manifest, sent compressed, answered with its protocol.
     bool Sincrono = false;
 
     std::string versao;
@@ -78,17 +77,23 @@ public:
     std::string Recibo() const;
     std::string Protocolo;
     TretEnvMDFe MDFeRetorno;
+    TRetConsSitMDFe RetConsSitMDFe; // the synchronous answer
 
 protected:
+    void DefinirURL() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void SalvarRequisicao() override;
     bool TratarResposta() override;
     std::string MensagemSucesso() override;
-    std::string PrefixoArquivo() override { return Lote(); }
+    std::string PrefixoArquivo() override;
 
 private:
+    bool TratarRespostaSincrona();
+
     std::string lote_;
     std::string recibo_;
+    std::string dadosSincronos_; // the manifest before compression
 };
 
 // Receipt polling with the protocols' processing: each authorised manifest is wrapped with its

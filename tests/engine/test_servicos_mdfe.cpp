@@ -3,7 +3,9 @@
 
 #include "MotorServicosTeste.h"
 
+#include "engine/Compactacao.h"
 #include "engine/Manifestos.h"
+#include "engine/ssl/detail/OpenSSLPtr.h"
 #include "engine/WebServicesMDFe.h"
 #include "mdfe/ChaveAcesso.h"
 #include "tests/mdfe/ManifestosExemplo.h"
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <regex>
 
@@ -196,6 +200,7 @@ TEST(TWebServicesEnvia, FalhasDoLote) {
     const Caso casos[] = {
         {"lote recusado", {RetEnvi(215, "Rejeicao: Falha no schema XML")}, "Rejeicao: Falha no schema XML", 1},
         {"sempre em processamento", {RetEnvi(103), RetReci(105, "Lote em processamento")}, "Lote em processamento", 12},
+        {"resposta sem retorno", {RetEnvi(103), RespostaSoap("outro", "")}, "Erro ao obter resposta do webservice.", 2},
         {"lote não encontrado", {RetEnvi(103), RetReci(106, "Lote nao localizado")}, "Lote nao localizado", 2},
         {"duplicidade",
          {RetEnvi(103), RetReci(104, "Lote processado", Prot(chave, 204, "Rejeicao: Duplicidade de MDF-e", ""))},
@@ -453,4 +458,146 @@ TEST(TMDFeConsultaMDFeNaoEnc, ListaAsChavesEmAberto) {
                                                 "Inoperante tente novamente.\r\n",
                                                 0),
               0u);
+}
+
+TEST(TMotorMDFeServicos, EnviarExigeUmManifestoEAssinaValidaEEnvia) {
+    Envio e;
+    e.Responder(RetEnvi(103)); // never reached with the wrong count
+    auto& item = e.motor.Manifestos().Add();
+    varmet::testing::ManifestoRodoviarioNFe(item.MDFe());
+    EXPECT_EQ(Erro([&] { e.motor.Enviar(1); }),
+              "ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: 2");
+    EXPECT_TRUE(item.XMLAssinadoAtual().empty());
+    {
+        MotorServicosTeste vazio;
+        EXPECT_EQ(Erro([&] { vazio.motor.Enviar(1); }), "ERRO: Nenhum MDF-e adicionado ao Lote");
+    }
+    EXPECT_TRUE(e.servidor.pedidosSoap().empty());
+
+    e.motor.Manifestos().Clear();
+    auto& novo = e.motor.Manifestos().Add();
+    varmet::testing::ManifestoRodoviarioNFe(novo.MDFe());
+    // The key is known only once the manifest is generated: the answer names it then.
+    auto n = std::make_shared<std::atomic<int>>(0);
+    e.servidor.Responder([&novo, n](const varmet::testing::ServidorHttpsTeste::PedidoSoap&) {
+        const std::string corpo = (*n)++ == 0 ? RetEnvi(103) : RetReci(104, "Lote processado",
+                                                                       Prot(novo.NumID(), 100, "Autorizado", ""));
+        return varmet::testing::ServidorHttpsTeste::RespostaSoap{200, corpo};
+    });
+    ASSERT_TRUE(e.motor.Enviar("9", false));
+    EXPECT_TRUE(novo.Confirmado());
+    EXPECT_TRUE(Contem(novo.XMLOriginal(), "<mdfeProc"));
+}
+
+TEST(TMotorMDFeServicos, EnviarEventoCompletaPeloManifestoEConsultaOProtocolo) {
+    Envio e;
+    const std::string chave = e.chave();
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
+    Cancelar(e.motor, chave, "Erro na digitacao dos dados");
+    e.motor.EventoMDFe().Evento.New();
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }),
+              "ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: 2");
+
+    Cancelar(e.motor, ChaveExemplo("58", 9), "Erro na digitacao dos dados");
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(1); }), "Não existe MDFe com a chave [" + ChaveExemplo("58", 9) +
+                                                          "] carregado");
+    EXPECT_TRUE(e.servidor.pedidosSoap().empty());
+
+    // No key, author or protocol: taken from the manifest, the protocol from a query.
+    Cancelar(e.motor, "", "Erro na digitacao dos dados");
+    auto& ev = e.motor.EventoMDFe().Evento[0].InfEvento;
+    ev.CNPJCPF.clear();
+    ev.detEvento.nProt.clear();
+    ev.nSeqEvento = 0;
+    e.ResponderEmSequencia({RetSit(100, "Autorizado", Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest())),
+                            RetEvento(chave, 135)});
+    ASSERT_TRUE(e.motor.EnviarEvento(3));
+    EXPECT_EQ(ev.chMDFe, chave);
+    EXPECT_EQ(ev.CNPJCPF, e.manifesto().MDFe().emit.CNPJCPF);
+    EXPECT_EQ(ev.nSeqEvento, 1);
+    const auto pedidos = e.servidor.pedidosSoap();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_TRUE(Contem(pedidos[0].soapAction, "mdfeConsultaMDF"));
+    EXPECT_TRUE(Contem(pedidos[1].corpo, "<nProt>935260000000001</nProt>"));
+
+    e.Responder(RetEvento(chave, 631));
+    EXPECT_EQ(Erro([&] { e.motor.EnviarEvento(4); }), "Evento registrado e vinculado a MDF-e");
+}
+
+TEST(TMotorMDFeServicos, CancelamentoConsultaEEnviaUmEventoPorManifesto) {
+    Envio e;
+    const std::string chave = e.chave();
+    EXPECT_EQ(Erro([&] {
+                  MotorServicosTeste vazio;
+                  vazio.motor.Cancelamento("Erro na digitacao dos dados", 1);
+              }),
+              "ERRO: Nenhum MDF-e Informado!");
+    const std::string sit = RetSit(100, "Autorizado", Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest()));
+    e.ResponderEmSequencia({sit, RetEvento(chave, 135)});
+    ASSERT_TRUE(e.motor.Cancelamento("Erro na digitacao dos dados", 5));
+    const auto& ev = e.motor.EventoMDFe().Evento[0];
+    EXPECT_EQ(ev.InfEvento.detEvento.nProt, "935260000000001");
+    EXPECT_EQ(ev.InfEvento.cOrgao(), 35);
+    EXPECT_EQ(ev.RetInfEvento.nProt, "935260000000099");
+
+    // A query the authority refuses stops before the event.
+    e.Responder(RetSit(217, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"));
+    EXPECT_EQ(Erro([&] { e.motor.Cancelamento("Erro na digitacao dos dados", 6); }),
+              "Rejeicao: MDF-e nao consta na base de dados da SEFAZ");
+}
+
+TEST(TMotorMDFeServicos, ConsultarPorChaveOuPelosManifestosEConsultarNaoEncerrados) {
+    MotorServicosTeste m;
+    EXPECT_EQ(Erro([&] { m.motor.Consultar(); }), "ERRO: Nenhum MDF-e ou Chave Informada!");
+    m.motor.Manifestos().Add();
+    m.Responder(RetSit(217, "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"));
+    EXPECT_TRUE(m.motor.Consultar(ChaveExemplo("58", 3)));
+    EXPECT_EQ(m.motor.Manifestos().Count(), 0u);
+    EXPECT_EQ(m.motor.WebServices().Consulta.cStat, 217);
+
+    m.Responder(RespostaSoap("mdfeConsNaoEncResult", "<retConsMDFeNaoEnc versao=\"3.00\" xmlns=\"" + kNS +
+                                                         "\"><tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: "
+                                                         "Falha no schema</xMotivo></retConsMDFeNaoEnc>"));
+    EXPECT_EQ(Erro([&] { m.motor.ConsultarMDFeNaoEnc("11222333000181"); }), "Rejeicao: Falha no schema");
+}
+
+TEST(TWebServicesEnvia, RecepcaoSincronaCompactaEAplicaOProtocolo) {
+    Envio e;
+    const std::string chave = e.chave();
+    const std::string prot = Prot(chave, 100, "Autorizado o uso do MDF-e", e.digest());
+    const std::string elemento(ExtractMDFeElement(e.manifesto().XMLOriginal()));
+    e.Responder(RespostaSoap("mdfeRecepcaoResult", "<retMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                                       "\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>SVRS1</verAplic>"
+                                                       "<cStat>100</cStat><xMotivo>Lote processado</xMotivo>" +
+                                                       prot + "</retMDFe>"));
+    auto& ws = e.motor.WebServices();
+    ASSERT_TRUE(ws.Envia("5", true));
+    EXPECT_EQ(ws.Enviar.cStat, 100);
+    EXPECT_EQ(ws.Enviar.Msg, "Autorizado o uso do MDF-e");
+    EXPECT_EQ(ws.Enviar.Protocolo, "935260000000001");
+    EXPECT_TRUE(e.manifesto().Confirmado());
+    EXPECT_TRUE(e.manifesto().XMLOriginal().ends_with(prot + "</mdfeProc>"));
+    EXPECT_EQ(ReadFile(e.manifesto().CalcularNomeArquivoCompleto()), e.manifesto().XMLOriginal());
+
+    const auto pedidos = e.servidor.pedidosSoap();
+    ASSERT_EQ(pedidos.size(), 1u); // no polling
+    EXPECT_TRUE(Contem(pedidos[0].soapAction, "/wsdl/MDFeRecepcaoSinc/mdfeRecepcao"));
+    const std::string marca = "<mdfeDadosMsg xmlns=\"" + kNS + "/wsdl/MDFeRecepcaoSinc\">";
+    const auto ini = pedidos[0].corpo.find(marca) + marca.size();
+    const std::string base64 = pedidos[0].corpo.substr(ini, pedidos[0].corpo.find("</mdfeDadosMsg>") - ini);
+    std::string compactado;
+    ASSERT_TRUE(varmet::engine::detail::DecodificarBase64(base64, compactado));
+    EXPECT_EQ(DescompactarGZip(compactado), elemento);
+    EXPECT_EQ(ReadFile(e.PastaTmp() / "5-env-lot.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + elemento);
+    EXPECT_TRUE(fs::exists(e.PastaTmp() / "5-pro-lot.xml"));
+
+    // A refusal raises its reason; two manifests are refused before sending.
+    e.Responder(RespostaSoap("mdfeRecepcaoResult", "<retMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                                       "\"><tpAmb>2</tpAmb><cStat>539</cStat><xMotivo>Rejeicao: "
+                                                       "Duplicidade</xMotivo></retMDFe>"));
+    EXPECT_EQ(Erro([&] { ws.Envia("6", true); }), "Rejeicao: Duplicidade");
+    e.motor.Manifestos().Add();
+    EXPECT_EQ(Erro([&] { ws.Envia("7", true); }),
+              "ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: 2");
+    EXPECT_EQ(e.servidor.pedidosSoap().size(), 2u);
 }

@@ -3,6 +3,7 @@
 
 #include "MotorServicosTeste.h"
 
+#include "config/DialogosRoteiro.h"
 #include "engine/DFeWebService.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/MensagemDeErro.h"
@@ -325,4 +326,37 @@ TEST(TDFeWebService, ValidadeDoCertificadoVerificadaAntesDaTroca) {
     cert.SetVerificarValidade(false); // an expired certificate is then still used
     EXPECT_TRUE(s.Executar());
     EXPECT_EQ(trocas, 1);
+}
+
+TEST(TDFeWebService, VersaoPedidaSemChavePropriaUsaAAnteriorNoCabecalho) {
+    MotorServicosTeste m;
+    m.motor.Configuracoes().WebServices().Params = {"[MDFe_SP_H]",
+                                                    "MDFeStatusServico_1.00=https://127.0.0.1:1/antigo",
+                                                    "MDFeStatusServico_3.00=" + m.servidor.url("/soap")};
+    m.Responder(Resposta(107));
+    struct Servico310 : TServicoTeste {
+        using TServicoTeste::TServicoTeste;
+        void DefinirURL() override { DefinirURLPara("SP", TpcnTipoAmbiente::taHomologacao, 3.10); }
+    } s(m.motor);
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(s.URL, m.servidor.url("/soap"));
+    EXPECT_EQ(s.VersaoServico, "3.00");
+    EXPECT_NE(s.EnvelopeSoap.find("<versaoDados>3.00</versaoDados>"), std::string::npos);
+}
+
+TEST(TDFeWebService, ResultadoMostradoSoComVisualizarENaoTratadoNoLog) {
+    MotorServicosTeste m;
+    varmet::config::DialogosRoteiro dialogos;
+    m.motor.SetDialogos(&dialogos);
+    m.Responder(Resposta(107));
+    TServicoTeste s(m.motor);
+    ASSERT_TRUE(s.Executar());
+    EXPECT_TRUE(dialogos.registros().empty());
+    m.motor.Configuracoes().WebServices().Visualizar = true;
+    ASSERT_TRUE(s.Executar());
+    ASSERT_EQ(dialogos.registros().size(), 1u); // the result, not the start line
+    EXPECT_EQ(dialogos.registros()[0].texto.rfind("Sucesso: ", 0), 0u);
+    m.motor.OnGerarLog = [](const std::string&, bool& tratado) { tratado = true; };
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(dialogos.registros().size(), 1u);
 }
