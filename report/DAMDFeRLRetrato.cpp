@@ -41,6 +41,19 @@ void Texto(QPainter& p, const QRectF& r, const QString& t, double pt, bool negri
     p.drawText(r, alinhamento, t);
 }
 
+// Wrapped text at `pt` points, or smaller down to 5 points until it fits the rectangle.
+void TextoAjustado(QPainter& p, const QRectF& r, const QString& t, double pt, bool negrito, int alinhamento) {
+    const int flags = alinhamento | Qt::TextWordWrap;
+    for (; pt > 5; pt -= 0.5) {
+        p.setFont(Fonte(p, pt, negrito));
+        const QRectF ocupado = p.boundingRect(r, flags, t);
+        if (ocupado.height() <= r.height() && ocupado.width() <= r.width()) {
+            break;
+        }
+    }
+    Texto(p, r, t, pt, negrito, flags);
+}
+
 void Moldura(QPainter& p, const QRectF& r) {
     p.setPen(QPen(Qt::black, 0.8));
     p.setBrush(Qt::NoBrush);
@@ -329,7 +342,8 @@ double TfrlDAMDFeRLRetrato::ChaveTotais(QPainter& p, double y) const {
         p.fillRect(linha, Qt::white);
         p.setPen(Qt::black);
     }
-    Texto(p, linha, Q(d.protocolo), d.contingencia ? 6 : 8, true, Qt::AlignCenter | Qt::TextWordWrap);
+    // The contingency notice is long: it shrinks to stay whole in its line.
+    TextoAjustado(p, linha, Q(d.protocolo), 8, true, Qt::AlignCenter);
     p.setPen(Qt::black);
     return y + kChaveTotais;
 }

@@ -114,6 +114,7 @@ TEST(DAMDFePDF, NaoEnviadoContingenciaESemQRCode) {
     EXPECT_TRUE(Contem(paginas[0], "MDF-E NÃO ENVIADO PARA SEFAZ"));
     EXPECT_FALSE(Contem(paginas[0], "HOMOLOGAÇÃO"));
     EXPECT_TRUE(Contem(paginas[0], "EMISSÃO EM CONTINGÊNCIA"));
+    EXPECT_TRUE(Contem(paginas[0], "(17/05/2024 10:30)")) << "the notice is printed whole";
     const auto codigos = CodigosDoPdf(damdfe.ArquivoPDF());
     EXPECT_TRUE(std::none_of(codigos.begin(), codigos.end(), [](const std::string& c) { return c.starts_with("QR"); }))
         << ::testing::PrintToString(codigos);
