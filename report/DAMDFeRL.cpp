@@ -6,6 +6,7 @@
 #include "report/FormatosDAMDFe.h"
 #include "report/MotorMDFeDAMDFeRL.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -14,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 #include <filesystem>
 #include <system_error>
@@ -89,7 +91,7 @@ std::unique_ptr<TfrlDAMDFeRL> TfrlDAMDFeRL::Criar(const TMotorMDFeDAMDFeRL& damd
 }
 
 void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
-                              QPagedPaintDevice& dispositivo) {
+                              QPagedPaintDevice& dispositivo, const std::function<void(int, int)>& progresso) {
     QPainter painter;
     if (!painter.begin(&dispositivo)) {
         throw engine::EMotorMDFeException("Erro ao gerar o DAMDFe: a saída não pôde ser aberta");
@@ -97,9 +99,14 @@ void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std:
     const double escala = dispositivo.logicalDpiX() / PixelsPorPolegada(damdfe);
     const QRectF area = dispositivo.pageLayout().paintRectPixels(dispositivo.logicalDpiX());
     const QSizeF areaRelatorio(area.width() / escala, area.height() / escala);
-    bool primeira = true;
+    int total = 0;
     for (auto& form : forms) {
         form->Preparar(areaRelatorio);
+        total += form->Paginas();
+    }
+    bool primeira = true;
+    int pintadas = 0;
+    for (auto& form : forms) {
         for (int pagina = 1; pagina <= form->Paginas(); ++pagina) {
             if (!primeira) {
                 dispositivo.newPage();
@@ -109,6 +116,9 @@ void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std:
             painter.scale(escala, escala);
             form->DesenharPagina(painter, pagina);
             painter.restore();
+            if (progresso) {
+                progresso(++pintadas, total);
+            }
         }
     }
     painter.end();
@@ -138,7 +148,21 @@ void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe, const std::vector<const 
             return;
         }
     }
-    damdfe.Executar(impressora, [&](QPrinter& p) { Renderizar(damdfe, forms, p); });
+    damdfe.Executar(impressora, [&](QPrinter& p) {
+        // The progress of a job that goes to the printer (a preview shows its own pages).
+        std::unique_ptr<QProgressDialog> status;
+        std::function<void(int, int)> progresso;
+        if (damdfe.MostraStatus && !damdfe.MostraPreview && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            status = std::make_unique<QProgressDialog>(QString::fromUtf8("Imprimindo o DAMDFe..."), QString(), 0, 0);
+            status->setWindowTitle(QString::fromUtf8(kTitulo));
+            status->setMinimumDuration(0);
+            progresso = [&status](int pagina, int total) {
+                status->setMaximum(total);
+                status->setValue(pagina);
+            };
+        }
+        Renderizar(damdfe, forms, p, progresso);
+    });
 }
 
 void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe, const std::string& arquivo) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ public:
     // Writes the PDF of one manifest to the file.
     static void SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe, const std::string& arquivo);
 
-    // Paints the forms one after the other on a paged device whose layout is already set.
+    // Paints the forms one after the other on a paged device whose layout is already set;
+    // `progresso` (when given) hears of each sheet painted (sheet, total).
     static void Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
-                           QPagedPaintDevice& dispositivo);
+                           QPagedPaintDevice& dispositivo,
+                           const std::function<void(int, int)>& progresso = {});
     // The form of the component's layout for one manifest.
     static std::unique_ptr<TfrlDAMDFeRL> Criar(const TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe);
 
