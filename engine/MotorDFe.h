@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Dialogos.h"
 #include "config/IniText.h"
 #include "engine/Configuracoes.h"
 #include "engine/EMotorDFeException.h"
@@ -45,6 +46,11 @@ public:
 
     TMotorMail* MAIL() const { return mail_; }
     void SetMAIL(TMotorMail* mail) { mail_ = mail; }
+
+    // Where the services show their result texts when WebServices.Visualizar is on (none: not
+    // shown).
+    config::Dialogos* Dialogos() const { return dialogos_; }
+    void SetDialogos(config::Dialogos* dialogos) { dialogos_ = dialogos; }
 
     TNotifyEvent OnStatusChange;
     TGerarLogEvent OnGerarLog;
@@ -117,6 +123,7 @@ private:
     TDFeSSL ssl_;
     std::unique_ptr<TConfiguracoes> configuracoes_;
     TMotorMail* mail_ = nullptr;
+    config::Dialogos* dialogos_ = nullptr;
     std::vector<std::string> listaSchemas_;
     std::string pastaListaSchemas_;
     config::IniText paramsServicos_;

@@ -1,8 +1,11 @@
 #include "engine/MotorMDFe.h"
 
 #include "engine/Manifestos.h"
+#include "engine/WebServicesMDFe.h"
 
 #include "engine/ssl/detail/Documentos.h"
+#include "mdfe/CodigosMDFe.h"
+#include "mdfe/TextoXml.h"
 #include "mdfe/UF.h"
 
 namespace varmet::engine {
@@ -13,9 +16,13 @@ TMotorMDFe::TMotorMDFe()
     : TMotorDFe([](TMotorDFe* dono) { return std::make_unique<TConfiguracoesMDFe>(dono); }) {
     SSL().NameSpaceURI = kNameSpaceMDFe;
     manifestos_ = std::make_unique<TManifestos>(this);
+    eventoMDFe_ = std::make_unique<mdfe::TEventoMDFe>();
+    webServices_ = std::make_unique<TWebServices>(*this);
 }
 
 TMotorMDFe::~TMotorMDFe() {
+    // The services reach the manifests while they clear: they go first.
+    webServices_.reset();
     if (damdfe_ != nullptr) {
         damdfe_->SetMotorMDFe(nullptr);
     }
@@ -176,6 +183,167 @@ void TMotorMDFe::ImprimirEventoPDF() {
 bool TMotorMDFe::DistribuicaoDFePorChaveMDFe(const std::string&, const std::string&) {
     GerarException("Aguardando a SEFAZ implementar esse recurso já existente para a NF-e.");
     return false;
+}
+
+// ---- Operations on the authority's services ----
+
+bool TMotorMDFe::Enviar(const std::string& lote, bool imprimir, bool ASincrono) {
+    auto& ws = WebServices();
+    ws.Enviar.Clear();
+    ws.Retorno.Clear();
+    const std::size_t n = Manifestos().Count();
+    if (n == 0) {
+        GerarException("ERRO: Nenhum MDF-e adicionado ao Lote");
+        return false;
+    }
+    if (n > 1) {
+        GerarException("ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: " +
+                       std::to_string(n));
+        return false;
+    }
+    Manifestos().Assinar();
+    Manifestos().Validar();
+    const bool resultado = ws.Envia(lote, ASincrono);
+    if (imprimir && damdfe_ != nullptr) {
+        for (std::size_t i = 0; i < Manifestos().Count(); ++i) {
+            if (Manifestos()[i].Confirmado()) {
+                Manifestos()[i].Imprimir();
+            }
+        }
+    }
+    return resultado;
+}
+
+bool TMotorMDFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
+    auto& consulta = WebServices().Consulta;
+    if (Manifestos().Count() == 0 && AChave.empty()) {
+        GerarException("ERRO: Nenhum MDF-e ou Chave Informada!");
+        return true;
+    }
+    consulta.ExtrairEventos = AExtrairEventos;
+    if (!AChave.empty()) {
+        Manifestos().Clear();
+        consulta.SetMDFeChave(AChave);
+        consulta.Executar();
+        return true;
+    }
+    for (std::size_t i = 0; i < Manifestos().Count(); ++i) {
+        consulta.SetMDFeChave(Manifestos()[i].NumID());
+        consulta.Executar();
+    }
+    return true;
+}
+
+bool TMotorMDFe::ConsultarMDFeNaoEnc(const std::string& cnpjCpf) {
+    auto& s = WebServices().ConsMDFeNaoEnc;
+    s.CNPJCPF = cnpjCpf;
+    if (!s.Executar()) {
+        GerarException(s.Msg);
+        return false;
+    }
+    return true;
+}
+
+bool TMotorMDFe::EnviarEvento(std::int64_t idLote) {
+    auto& eventos = EventoMDFe().Evento;
+    if (eventos.Empty()) {
+        GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+        return false;
+    }
+    if (eventos.Count() > 1) {
+        GerarException("ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: " +
+                       std::to_string(eventos.Count()));
+        return false;
+    }
+    auto& ws = WebServices();
+    ws.EnvEvento.idLote = idLote;
+    for (auto& item : eventos) {
+        auto& ev = item.InfEvento;
+        if (ev.nSeqEvento == 0) {
+            ev.nSeqEvento = 1;
+        }
+        ev.tpAmb = Configuracoes().WebServices().Ambiente;
+        if (Manifestos().Count() == 0) {
+            continue;
+        }
+        Manifesto* m = &Manifestos()[0];
+        if (!ev.chMDFe.empty()) {
+            const std::string chave = mdfe::DigitsAndLetters(ev.chMDFe);
+            m = nullptr;
+            for (std::size_t i = 0; i < Manifestos().Count() && m == nullptr; ++i) {
+                if (Manifestos()[i].NumID() == chave) {
+                    m = &Manifestos()[i];
+                }
+            }
+            if (m == nullptr) {
+                GerarException("Não existe MDFe com a chave [" + chave + "] carregado");
+                return false;
+            }
+        }
+        if (ev.CNPJCPF.empty()) {
+            ev.CNPJCPF = m->MDFe().emit.CNPJCPF;
+        }
+        if (ev.chMDFe.empty()) {
+            ev.chMDFe = m->NumID();
+        }
+        if (ev.tpEvento == mdfe::TpcnTpEvento::teCancelamento && ev.detEvento.nProt.empty()) {
+            ev.detEvento.nProt = m->MDFe().procMDFe.nProt;
+            if (ev.detEvento.nProt.empty()) {
+                auto& consulta = ws.Consulta;
+                consulta.SetMDFeChave(ev.chMDFe);
+                if (!consulta.Executar()) {
+                    GerarException(consulta.Msg);
+                    return false;
+                }
+                ev.detEvento.nProt = consulta.Protocolo;
+            }
+        }
+    }
+    if (!ws.EnvEvento.Executar()) {
+        GerarException(ws.EnvEvento.Msg);
+        return false;
+    }
+    return true;
+}
+
+bool TMotorMDFe::Cancelamento(const std::string& AJustificativa, std::int64_t ALote) {
+    if (Manifestos().Count() == 0) {
+        GerarException("ERRO: Nenhum MDF-e Informado!");
+        return false;
+    }
+    auto& ws = WebServices();
+    for (std::size_t i = 0; i < Manifestos().Count(); ++i) {
+        auto& m = Manifestos()[i];
+        const std::string chave = m.NumID();
+        ws.Consulta.SetMDFeChave(chave);
+        if (!ws.Consulta.Executar()) {
+            GerarException(ws.Consulta.Msg);
+            return false;
+        }
+        EventoMDFe().Evento.Clear();
+        auto& ev = EventoMDFe().Evento.New().InfEvento;
+        ev.CNPJCPF = m.MDFe().emit.CNPJCPF;
+        ev.setCOrgao(std::atoi(chave.substr(0, 2).c_str()));
+        ev.dhEvento = mdfe::DateTime::now();
+        ev.tpEvento = mdfe::TpcnTpEvento::teCancelamento;
+        ev.chMDFe = chave;
+        ev.versaoEvento = VersaoSchemaParaTexto(mdfe::VersaoToDouble(Configuracoes().Geral().VersaoDF));
+        ev.detEvento.nProt = ws.Consulta.Protocolo;
+        ev.detEvento.xJust = AJustificativa;
+        try {
+            EnviarEvento(ALote);
+        } catch (const EMotorDFeException&) {
+            // The authority's reason stands for the refusal; a failure before any answer keeps
+            // its own message.
+            const std::string motivo = ws.EnvEvento.EventoRetorno.xMotivo;
+            if (motivo.empty()) {
+                throw;
+            }
+            GerarException(motivo);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace varmet::engine

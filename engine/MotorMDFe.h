@@ -2,14 +2,17 @@
 
 #include "engine/DAMDFeClass.h"
 #include "engine/MotorDFe.h"
+#include "mdfe/EventoMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace varmet::engine {
 
 class TManifestos;
+class TWebServices;
 
 inline constexpr const char* kNameSpaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
 
@@ -28,9 +31,31 @@ public:
 
     // The manifests the engine works on.
     TManifestos& Manifestos() { return *manifestos_; }
+    // The event batch the event service sends.
+    mdfe::TEventoMDFe& EventoMDFe() { return *eventoMDFe_; }
+    // The authority's services.
+    TWebServices& WebServices() { return *webServices_; }
 
     TDAMDFeClass* DAMDFE() const { return damdfe_; }
     void SetDAMDFE(TDAMDFeClass* damdfe);
+
+    // Signs, validates and sends the one held manifest, then polls its receipt; prints the
+    // confirmed ones when asked and a DAMDFE component is attached. ASincrono asks for the
+    // synchronous reception.
+    bool Enviar(const std::string& lote, bool imprimir = true, bool ASincrono = false);
+    bool Enviar(long long lote, bool imprimir = true, bool ASincrono = false) {
+        return Enviar(std::to_string(lote), imprimir, ASincrono);
+    }
+    // Queries the given key (clearing the held manifests first), or each held manifest by its
+    // key; a held manifest is updated in place. Always true: the answer is in the query service.
+    bool Consultar(const std::string& AChave = {}, bool AExtrairEventos = false);
+    // The issuer's authorised manifests not yet closed; a refusal raises the reason.
+    bool ConsultarMDFeNaoEnc(const std::string& cnpjCpf);
+    // Sends the one event of EventoMDFe, completed from the held manifest; a refusal raises the
+    // reason.
+    bool EnviarEvento(std::int64_t idLote);
+    // Cancels every held manifest with one event each.
+    bool Cancelamento(const std::string& AJustificativa, std::int64_t ALote = 0);
 
     std::string GetNomeModeloDFe() const override { return "MDFe"; }
     std::string GetNameSpaceURI() const override { return kNameSpaceMDFe; }
@@ -92,6 +117,8 @@ private:
     mdfe::TStatusMotorMDFe status_ = mdfe::TStatusMotorMDFe::stMDFeIdle;
     TDAMDFeClass* damdfe_ = nullptr;
     std::unique_ptr<TManifestos> manifestos_;
+    std::unique_ptr<mdfe::TEventoMDFe> eventoMDFe_;
+    std::unique_ptr<TWebServices> webServices_;
 };
 
 } // namespace varmet::engine

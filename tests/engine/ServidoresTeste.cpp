@@ -77,6 +77,19 @@ ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std
         ++pedidos_;
         res.set_content(ReadFile(Certificados().empresaPfx), "application/x-pkcs12");
     });
+    s.Post("/soap", [this](const httplib::Request& req, httplib::Response& res) {
+        ++pedidos_;
+        PedidoSoap pedido{req.body, req.get_header_value("SOAPAction"), req.get_header_value("Content-Type")};
+        ResponderSoap responder;
+        {
+            std::lock_guard trava(mutexSoap_);
+            pedidosSoap_.push_back(pedido);
+            responder = responder_;
+        }
+        const RespostaSoap resposta = responder ? responder(pedido) : RespostaSoap{};
+        res.status = resposta.status;
+        res.set_content(resposta.corpo, "application/soap+xml; charset=utf-8");
+    });
     porta_ = s.bind_to_any_port("127.0.0.1");
     if (porta_ <= 0) {
         throw std::runtime_error("test HTTPS server: bind failed");
@@ -90,6 +103,16 @@ ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std
 ServidorHttpsTeste::~ServidorHttpsTeste() {
     servidor_->stop();
     thread_.join();
+}
+
+void ServidorHttpsTeste::Responder(ResponderSoap responder) {
+    std::lock_guard trava(mutexSoap_);
+    responder_ = std::move(responder);
+}
+
+std::vector<ServidorHttpsTeste::PedidoSoap> ServidorHttpsTeste::pedidosSoap() const {
+    std::lock_guard trava(mutexSoap_);
+    return pedidosSoap_;
 }
 
 std::string ServidorHttpsTeste::url(const std::string& caminho) const {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class SSLServer;
@@ -15,7 +18,8 @@ namespace varmet::testing {
 // Routes: POST /ok (200, echoes the client's subject and the request headers), /falha (500 with
 // a SOAP fault), /redir/N (302 to /redir/N-1 down to /redir/0, which answers 200 "fim"),
 // /redir-http (302 to an http address), /lento (answers after 2 s), GET /pfx (200 with the
-// company's PFX bytes).
+// company's PFX bytes), POST /soap (answered by the responder set with Responder; each request
+// is recorded).
 class ServidorHttpsTeste {
 public:
     // certificado/chave: the server's; by default the certificate for 127.0.0.1.
@@ -27,7 +31,24 @@ public:
     std::string url(const std::string& caminho) const;
     int pedidos() const { return pedidos_; }
 
+    struct PedidoSoap {
+        std::string corpo;
+        std::string soapAction; // the SOAPAction header, with its quotes
+        std::string contentType;
+    };
+    struct RespostaSoap {
+        int status = 200;
+        std::string corpo;
+    };
+    using ResponderSoap = std::function<RespostaSoap(const PedidoSoap&)>;
+    // Answers POST /soap from now on (the default answers 200 with an empty body).
+    void Responder(ResponderSoap responder);
+    std::vector<PedidoSoap> pedidosSoap() const;
+
 private:
+    mutable std::mutex mutexSoap_;
+    ResponderSoap responder_;
+    std::vector<PedidoSoap> pedidosSoap_;
     std::unique_ptr<httplib::SSLServer> servidor_;
     std::thread thread_;
     int porta_ = 0;
