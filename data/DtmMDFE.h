@@ -22,6 +22,7 @@
 #include "mdfe/DateTime.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varmet::data {
@@ -29,6 +30,9 @@ namespace varmet::data {
 class TdtmDefault;
 class TEmitenteClass;
 class TMDFEclass;
+
+// Makes the DAMDFE report component of the data module (the report layer provides it).
+using FabricaDAMDFe = std::function<std::unique_ptr<engine::TMotorMDFeDAMDFeClass>()>;
 
 class TdtmMDFE {
     // Declared first: the sets below are built on the connection.
@@ -39,8 +43,9 @@ class TdtmMDFE {
 
 public:
     // Built after TdtmDefault (whose connection is open); attaches the number generators to it
-    // and to its current company until destroyed.
-    TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass);
+    // and to its current company until destroyed. With a DAMDFE factory the module owns the
+    // component it makes, with the program's own settings, as the engine's DAMDFE.
+    TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass, const FabricaDAMDFe& fabricaDAMDFe = {});
     ~TdtmMDFE();
     TdtmMDFE(const TdtmMDFE&) = delete;
     TdtmMDFE& operator=(const TdtmMDFE&) = delete;
@@ -130,9 +135,16 @@ public:
     Command updEvento{cnx_};
 
     // ---- the fiscal engine ----
-    // Its DAMDFE report component (MotorMDFeDAMDFeRL) and mail component (MotorMail) are
-    // attached by the layers that provide them (SetDAMDFE, SetMAIL).
+    // Its DAMDFE report component (MotorMDFeDAMDFeRL) comes from the factory given when the
+    // module is built; the mail component (MotorMail) is attached by the layer that provides it
+    // (SetMAIL).
     engine::TMotorMDFe MotorMDFe;
+    // The DAMDFE component the module owns (none without a factory).
+    engine::TMotorMDFeDAMDFeClass* MotorMDFeDAMDFeRL() const { return damdfe_.get(); }
+
+    // Footer texts of the program's DAMDFE.
+    static constexpr const char* kSistemaDAMDFe = "Varmet - Emissor de MDF-e";
+    static constexpr const char* kSiteDAMDFe = "";
 
     // The tab children of tabMDFE, and the qry children of qryMDFE, in the order they are
     // opened (each after its master).
@@ -148,6 +160,8 @@ private:
     TOperacao operacao_ = TOperacao::TIncluir;
     std::vector<DataSet*> edicao_;
     std::vector<DataSet*> leitura_;
+    // After the engine: it goes first and lets go of it.
+    std::unique_ptr<engine::TMotorMDFeDAMDFeClass> damdfe_;
 };
 
 } // namespace varmet::data

@@ -7,6 +7,7 @@
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
+#include "report/MotorMDFeDAMDFeRL.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QAction>
@@ -71,6 +72,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(programa_.Iniciar(dialogos_));
         ASSERT_NE(programa_.dtmMDFE(), nullptr);  // built on the open connection
+        // The engine prints through the program's DAMDFE, owned by the data module.
+        ASSERT_NE(dynamic_cast<report::TMotorMDFeDAMDFeRL*>(programa_.dtmMDFE()->MotorMDFe.DAMDFE()), nullptr);
         w_ = programa_.frmPrincipal();
         w_->show();
     }
