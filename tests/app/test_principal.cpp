@@ -114,7 +114,8 @@ TEST_F(Principal, CompanyGateStatusBarAndFinishingTheCompany) {
 
     // Declined: nothing changes.
     QPointer<ui::TfrmDefaultConsulta> lista = ui::TfrmDefaultConsulta::Manutencao(
-        [] { return std::make_unique<ui::TfrmDefaultConsulta>(); }, w_->pnlMaster);
+        [this] { return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_); },
+        w_->pnlMaster);
     dialogos_.responder(false);
     clicar(0, 1);
     ASSERT_NE(dialogos_.ultimo(), nullptr);
@@ -236,13 +237,14 @@ TEST_F(Principal, HostedScreensAreReplacedAndFreedByTheBackup) {
     TfrmPrincipal::Telas telas;
     telas.empresas = [&](QWidget* pnl) {
         empresas = ui::TfrmDefaultConsulta::Manutencao(
-            [] { return std::make_unique<ui::TfrmDefaultConsulta>(); }, pnl);
+            [this] { return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_); },
+            pnl);
     };
     telas.mdfeManutencao = [&](QWidget* pnl) {
         ui::TfrmDefaultConsulta::Manutencao(
             [&] {
                 empresasLiberadaAntes = empresas.isNull();
-                return std::make_unique<ui::TfrmDefaultConsulta>();
+                return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_);
             },
             pnl);
     };
