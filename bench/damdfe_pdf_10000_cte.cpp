@@ -19,8 +19,11 @@ namespace {
 void BM_DAMDFePdf10000CTe(benchmark::State& state) {
     TMDFe m;
     PreencherManifesto10000CTe(m);
-    m.infMDFe.Id = "MDFe" + BuildAccessKey(35, "11222333000181", "58", 1, 1, 1, 24681357, m.Ide.dhEmi);
-    m.infMDFeSupl.qrCodMDFe = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + m.infMDFe.Id.substr(4) + "&tpAmb=2";
+    m.infMDFe.Id =
+        "MDFe" + BuildAccessKey(35, "11222333000181", "58", 1, 1, 1, 24681357, m.Ide.dhEmi);
+    m.infMDFeSupl.qrCodMDFe =
+        "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + m.infMDFe.Id.substr(4) +
+        "&tpAmb=2";
     const auto pasta = std::filesystem::temp_directory_path() / "varmet-bench-damdfe";
     varmet::report::TMotorMDFeDAMDFeRL damdfe;
     damdfe.SetPathPDF(pasta.string());
@@ -29,7 +32,8 @@ void BM_DAMDFePdf10000CTe(benchmark::State& state) {
     }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    state.counters["pdf_KiB"] = static_cast<double>(std::filesystem::file_size(damdfe.ArquivoPDF())) / 1024.0;
+    state.counters["pdf_KiB"] =
+        static_cast<double>(std::filesystem::file_size(damdfe.ArquivoPDF())) / 1024.0;
     // Sheets: one "/Type /Page" line each in Qt's PDF.
     std::ifstream pdf(damdfe.ArquivoPDF(), std::ios::binary);
     int folhas = 0;
