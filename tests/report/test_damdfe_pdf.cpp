@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -358,6 +359,30 @@ TEST(DAMDFEImpressao, VisualizacaoModalComAsFolhasDoManifesto) {
     damdfe.ImprimirDAMDFe(&m);
     EXPECT_EQ(titulo, QString::fromUtf8("Manifesto Eletrônico de Documentos Fiscais - MDF-e"));
     EXPECT_EQ(paginas, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DAMDFEImpressao, DialogoDeImpressaoCanceladoNaoImprime) {
+    TempDir pasta;
+    DAMDFeEmArquivo damdfe;
+    damdfe.destino = pasta.path() / "trabalho.pdf";
+    damdfe.MostraPreview = false;
+    damdfe.MostraSetup = true;
+    TMDFe m;
+    ManifestoParaImpressao(m, Situacao::Autorizado);
+    bool dialogo = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialogo = true;
+            d->reject();
+        }
+    });
+    damdfe.ImprimirDAMDFe(&m);
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(damdfe.trabalhos, 0);
 }
 
 } // namespace
