@@ -3,6 +3,7 @@
 #include "config/Dialogos.h"
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
+#include "report/MotorMDFeDAMDFeRL.h"
 
 #include <QApplication>
 
@@ -15,7 +16,9 @@ Programa::~Programa() { Encerrar(); }
 bool Programa::Iniciar(config::Dialogos& dialogos) {
     try {
         dtmDefault_ = std::make_unique<data::TdtmDefault>(config_, dialogos, emitente_);
-        dtmMDFE_ = std::make_unique<data::TdtmMDFE>(*dtmDefault_, mdfeClass_);
+        dtmMDFE_ = std::make_unique<data::TdtmMDFE>(*dtmDefault_, mdfeClass_, [] {
+            return std::make_unique<report::TMotorMDFeDAMDFeRL>();
+        });
     } catch (const std::exception& e) {
         dialogos.mensagem(e.what(), "Erro", config::Icone::Erro);
         Encerrar();

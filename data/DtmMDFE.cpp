@@ -45,12 +45,28 @@ void validarCIOT(DataSet& ds) {
 
 } // namespace
 
-TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass)
+TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass, const FabricaDAMDFe& fabricaDAMDFe)
     : dtmDefault_(dtmDefault), emitente_(dtmDefault.emitente()), mdfeClass_(mdfeClass),
       cnx_(dtmDefault.cnx_BD) {
     definirConjuntos();
     definirRegras();
     prepararMotor();
+    if (fabricaDAMDFe) {
+        damdfe_ = fabricaDAMDFe();
+    }
+    if (damdfe_) {
+        // The program's DAMDFE: PDFs in the engine's folder layout, 6 mm margins, portrait A4
+        // with the totals and the document list.
+        auto& d = *damdfe_;
+        d.UsaSeparadorPathPDF = true;
+        d.MargemInferior = d.MargemSuperior = d.MargemEsquerda = d.MargemDireita = 6;
+        d.TipoDAMDFe = engine::TpcnTipoImpressao::tiRetrato;
+        d.TamanhoPapel = engine::TpcnTamanhoPapel::tpA4;
+        d.ImprimeDadosExtras = {engine::TDadoExtraMDFe::deValorTotal, engine::TDadoExtraMDFe::deRelacaoDFe};
+        d.Sistema = kSistemaDAMDFe;
+        d.Site = kSiteDAMDFe;
+        d.SetMotorMDFe(&MotorMDFe);
+    }
     mdfeClass_.Vincular(&dtmDefault_);
 }
 

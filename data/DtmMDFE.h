@@ -23,6 +23,7 @@
 #include "mdfe/DateTime.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varmet::config {
@@ -35,6 +36,9 @@ class TdtmDefault;
 class TEmitenteClass;
 class TMDFEclass;
 
+// Makes the DAMDFE report component of the data module (the report layer provides it).
+using FabricaDAMDFe = std::function<std::unique_ptr<engine::TMotorMDFeDAMDFeClass>()>;
+
 class TdtmMDFE {
     // Declared first: the sets below are built on the connection.
     TdtmDefault& dtmDefault_;
@@ -44,8 +48,9 @@ class TdtmMDFE {
 
 public:
     // Built after TdtmDefault (whose connection is open); attaches the number generators to it
-    // and to its current company until destroyed.
-    TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass);
+    // and to its current company until destroyed. With a DAMDFE factory the module owns the
+    // component it makes, with the program's own settings, as the engine's DAMDFE.
+    TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass, const FabricaDAMDFe& fabricaDAMDFe = {});
     ~TdtmMDFE();
     TdtmMDFE(const TdtmMDFE&) = delete;
     TdtmMDFE& operator=(const TdtmMDFE&) = delete;
@@ -148,9 +153,15 @@ public:
     // Built with the module's choices: the Capicom bundle (its equivalents here), the default
     // alert format, state SP, no wait before the receipt query, "|" as line break, no CSRT; its
     // mail component is MotorMail and its status callback MotorMDFeStatusChange. Its DAMDFE
-    // report component (MotorMDFeDAMDFeRL) is attached by the layer that provides it
-    // (SetDAMDFE).
+    // report component (MotorMDFeDAMDFeRL) comes from the factory given when the module is
+    // built.
     engine::TMotorMDFe MotorMDFe;
+    // The DAMDFE component the module owns (none without a factory).
+    engine::TMotorMDFeDAMDFeClass* MotorMDFeDAMDFeRL() const { return damdfe_.get(); }
+
+    // Footer texts of the program's DAMDFE.
+    static constexpr const char* kSistemaDAMDFe = "Varmet - Emissor de MDF-e";
+    static constexpr const char* kSiteDAMDFe = "";
 
     // The engine's status callback: keeps the wait message informed while the engine works
     // (environment line, a carriage return, the step), and closes it when the engine is idle.
@@ -171,6 +182,8 @@ private:
     TOperacao operacao_ = TOperacao::TIncluir;
     std::vector<DataSet*> edicao_;
     std::vector<DataSet*> leitura_;
+    // After the engine: it goes first and lets go of it.
+    std::unique_ptr<engine::TMotorMDFeDAMDFeClass> damdfe_;
 };
 
 } // namespace varmet::data

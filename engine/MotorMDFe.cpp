@@ -24,7 +24,7 @@ TMotorMDFe::~TMotorMDFe() {
     // The services reach the manifests while they clear: they go first.
     webServices_.reset();
     if (damdfe_ != nullptr) {
-        damdfe_->SetMotorMDFe(nullptr);
+        damdfe_->DefinirMotor(nullptr);
     }
 }
 
@@ -43,11 +43,15 @@ void TMotorMDFe::SetDAMDFE(TDAMDFeClass* damdfe) {
         return;
     }
     if (damdfe_ != nullptr && damdfe_->MotorMDFe() == this) {
-        damdfe_->SetMotorMDFe(nullptr);
+        damdfe_->DefinirMotor(nullptr);
+    }
+    // A component serves one engine: another engine holding it lets it go.
+    if (damdfe != nullptr && damdfe->MotorMDFe() != nullptr && damdfe->MotorMDFe() != this) {
+        damdfe->MotorMDFe()->SetDAMDFE(nullptr);
     }
     damdfe_ = damdfe;
     if (damdfe_ != nullptr) {
-        damdfe_->SetMotorMDFe(this);
+        damdfe_->DefinirMotor(this);
     }
 }
 

@@ -124,6 +124,7 @@ void Configurar(data::TdtmMDFE& dtm) {
     // 8. DAMDFE.
     if (engine::TDAMDFeClass* damdfe = dtm.MotorMDFe.DAMDFE()) {
         damdfe->SetPathPDF(pastas.PDF);
+        damdfe->Logo = cfg.field("LOGOMARCA").asString(); // the image's path, as stored
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
+#include "report/MotorMDFeDAMDFeRL.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QAction>
@@ -71,6 +72,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(programa_.Iniciar(dialogos_));
         ASSERT_NE(programa_.dtmMDFE(), nullptr);  // built on the open connection
+        // The engine prints through the program's DAMDFE, owned by the data module.
+        ASSERT_NE(dynamic_cast<report::TMotorMDFeDAMDFeRL*>(programa_.dtmMDFE()->MotorMDFe.DAMDFE()), nullptr);
         w_ = programa_.frmPrincipal();
         w_->show();
     }
@@ -111,7 +114,8 @@ TEST_F(Principal, CompanyGateStatusBarAndFinishingTheCompany) {
 
     // Declined: nothing changes.
     QPointer<ui::TfrmDefaultConsulta> lista = ui::TfrmDefaultConsulta::Manutencao(
-        [] { return std::make_unique<ui::TfrmDefaultConsulta>(); }, w_->pnlMaster);
+        [this] { return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_); },
+        w_->pnlMaster);
     dialogos_.responder(false);
     clicar(0, 1);
     ASSERT_NE(dialogos_.ultimo(), nullptr);
@@ -233,13 +237,14 @@ TEST_F(Principal, HostedScreensAreReplacedAndFreedByTheBackup) {
     TfrmPrincipal::Telas telas;
     telas.empresas = [&](QWidget* pnl) {
         empresas = ui::TfrmDefaultConsulta::Manutencao(
-            [] { return std::make_unique<ui::TfrmDefaultConsulta>(); }, pnl);
+            [this] { return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_); },
+            pnl);
     };
     telas.mdfeManutencao = [&](QWidget* pnl) {
         ui::TfrmDefaultConsulta::Manutencao(
             [&] {
                 empresasLiberadaAntes = empresas.isNull();
-                return std::make_unique<ui::TfrmDefaultConsulta>();
+                return std::make_unique<ui::TfrmDefaultConsulta>(nullptr, &dialogos_);
             },
             pnl);
     };

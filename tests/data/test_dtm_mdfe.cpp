@@ -491,3 +491,34 @@ INSTANTIATE_TEST_SUITE_P(Onde, DtmMDFEUnidade, ::testing::Values(Onde::Local, On
                          varmet::testing::PrintOnde);
 
 } // namespace
+
+namespace {
+
+TEST(DtmMDFEDAMDFe, ModuloPossuiOComponenteDAMDFEDoMotor) {
+    TestDatabase db(Onde::Local);
+    config::TconfigINI config;
+    config::DialogosRoteiro dialogos;
+    TEmitenteClass emitente;
+    TMDFEclass numeros;
+    TdtmDefault dtmDefault(config, dialogos, emitente);
+    {
+        TdtmMDFE semFabrica(dtmDefault, numeros);
+        EXPECT_EQ(semFabrica.MotorMDFeDAMDFeRL(), nullptr);
+        EXPECT_EQ(semFabrica.MotorMDFe.DAMDFE(), nullptr);
+    }
+    TdtmMDFE dtm(dtmDefault, numeros, [] { return std::make_unique<engine::TMotorMDFeDAMDFeClass>(); });
+    auto* d = dtm.MotorMDFeDAMDFeRL();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dtm.MotorMDFe.DAMDFE(), d);
+    EXPECT_EQ(d->MotorMDFe(), &dtm.MotorMDFe);
+    EXPECT_TRUE(d->UsaSeparadorPathPDF);
+    EXPECT_EQ(d->MargemSuperior, 6);
+    EXPECT_EQ(d->MargemInferior, 6);
+    EXPECT_EQ(d->MargemEsquerda, 6);
+    EXPECT_EQ(d->MargemDireita, 6);
+    EXPECT_EQ(d->Sistema, TdtmMDFE::kSistemaDAMDFe);
+    EXPECT_EQ(d->ImprimeDadosExtras, (engine::TDadosExtrasMDFe{engine::TDadoExtraMDFe::deValorTotal,
+                                                               engine::TDadoExtraMDFe::deRelacaoDFe}));
+}
+
+} // namespace

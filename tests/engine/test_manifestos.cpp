@@ -368,6 +368,8 @@ TEST(TManifestos, ImpressaoDelegaAoComponenteDAMDFE) {
         motor.SetDAMDFE(&base);
         EXPECT_EQ(Erro(operacao), nome);
     }
+    EXPECT_EQ(Erro([&] { motor.ImprimirEvento(); }), "ImprimirEVENTO");
+    EXPECT_EQ(Erro([&] { motor.ImprimirEventoPDF(); }), "ImprimirEVENTOPDF");
     motor.SetDAMDFE(&damdfe);
     m.Imprimir();
     motor.Manifestos().Imprimir();
@@ -377,6 +379,29 @@ TEST(TManifestos, ImpressaoDelegaAoComponenteDAMDFE) {
         motor.SetDAMDFE(&passageiro);
     }
     EXPECT_EQ(motor.DAMDFE(), nullptr);
+}
+
+// An engine of another model.
+class MotorOutroModelo : public TMotorDFe {
+public:
+    MotorOutroModelo() : TMotorDFe([](TMotorDFe* d) { return std::make_unique<TConfiguracoesMDFe>(d); }) {}
+};
+
+TEST(TManifestos, ComponenteDAMDFEServeUmMotorMDFe) {
+    TDAMDFeClass damdfe;
+    TMotorMDFe a, b;
+    damdfe.SetMotorMDFe(&a);
+    EXPECT_EQ(a.DAMDFE(), &damdfe);
+    // Taken by another engine, the first one lets it go.
+    b.SetDAMDFE(&damdfe);
+    EXPECT_EQ(a.DAMDFE(), nullptr);
+    EXPECT_EQ(damdfe.MotorMDFe(), &b);
+    MotorOutroModelo outro;
+    EXPECT_EQ(Erro([&] { damdfe.SetMotorMDFe(&outro); }), "DAMDFe deve ser do tipo TMotorMDFe");
+    EXPECT_EQ(b.DAMDFE(), &damdfe);
+    damdfe.SetMotorMDFe(nullptr);
+    EXPECT_EQ(b.DAMDFE(), nullptr);
+    EXPECT_EQ(damdfe.MotorMDFe(), nullptr);
 }
 
 TEST(TManifestos, EnviarEmailComXmlEPdf) {

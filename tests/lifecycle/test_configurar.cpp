@@ -53,7 +53,8 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
                      {"EMAIL_USUARIO", " fiscal@teste.com.br "},
                      {"EMAIL_SENHA", " m41l "},
                      {"EMAIL_SENHA_SEGURA", "N"},
-                     {"EMAIL_SENHA_TLS", "S"}});
+                     {"EMAIL_SENHA_TLS", "S"},
+                     {"LOGOMARCA", " /opt/logo empresa.png"}});
 
     configurar();
 
@@ -113,6 +114,7 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
     EXPECT_TRUE(mail.STARTTLS);
 
     EXPECT_EQ(damdfe.PathPDF(), (documentos / "PDF/").string());
+    EXPECT_EQ(damdfe.Logo, " /opt/logo empresa.png");
     EXPECT_FALSE(b_.dtm().qryCERTIFICADO_CONFIG.active());
 
     // A second call finds everything in place and changes nothing on disk.

@@ -1,3 +1,4 @@
+#include "config/DialogosRoteiro.h"
 #include "ui/DialogosQt.h"
 #include "ui/FrmDefaultConsulta.h"
 #include "ui/MensagemEspera.h"
@@ -106,12 +107,13 @@ TEST(MensagemEspera, SizeStayOnTopRefusedCloseAndDisabledWindows) {
 }
 
 TEST(TfrmDefaultConsulta, OneListScreenHostedAtATime) {
+    config::DialogosRoteiro dialogos;  // a list without its query reports it when shown
     QWidget pnlMaster;
     auto* fundo = new QLabel(&pnlMaster);
     pnlMaster.resize(400, 300);
     pnlMaster.show();
     QPointer<TfrmDefaultConsulta> primeira = TfrmDefaultConsulta::Manutencao(
-        [] { return std::make_unique<TfrmDefaultConsulta>(); }, &pnlMaster);
+        [&] { return std::make_unique<TfrmDefaultConsulta>(nullptr, &dialogos); }, &pnlMaster);
     ASSERT_TRUE(primeira);
     EXPECT_TRUE(primeira->isVisible());
     EXPECT_EQ(primeira->parentWidget(), &pnlMaster);
@@ -122,7 +124,7 @@ TEST(TfrmDefaultConsulta, OneListScreenHostedAtATime) {
     QPointer<TfrmDefaultConsulta> segunda = TfrmDefaultConsulta::Manutencao(
         [&] {
             anteriorLiberada = primeira.isNull();  // freed before the new one is created
-            return std::make_unique<TfrmDefaultConsulta>();
+            return std::make_unique<TfrmDefaultConsulta>(nullptr, &dialogos);
         },
         &pnlMaster);
     EXPECT_TRUE(anteriorLiberada);

@@ -1,0 +1,10 @@
+# damdfe pdf: the DAMDFE of an authorised document written by the program itself.
+if(VARMET_BUILD_GUI)
+    set(_pasta "${CMAKE_CURRENT_BINARY_DIR}/damdfe")
+    varmet_cli_test(damdfe_pdf EXIT 0
+        OUTPUT "^[^\n]*/damdfe/35240511222333000181580010000012341246813572-mdfe.pdf\n$"
+        ARGS damdfe pdf "${CMAKE_CURRENT_SOURCE_DIR}/dados/mdfe_autorizado.xml" --pasta "${_pasta}")
+    varmet_cli_test(damdfe_pdf_sem_mdfe EXIT 1 OUTPUT "^MDF-e não encontrado no arquivo\n$"
+        ARGS damdfe pdf "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml" --pasta "${_pasta}")
+    varmet_cli_test(damdfe_pdf_sem_arquivo EXIT 2 OUTPUT "^$" ARGS damdfe pdf)
+endif()

@@ -1,0 +1,80 @@
+// varmet-cli damdfe pdf ARQUIVO [--pasta P] [--cancelado] [--encerrado]: writes the DAMDFE of
+// each MDF-e of an MDF-e or mdfeProc file as PDF (key + "-mdfe.pdf") and prints the file names.
+
+#include "tools/varmet-cli/Comando.h"
+
+#include "engine/Manifestos.h"
+#include "engine/MotorMDFe.h"
+#include "report/MotorMDFeDAMDFeRL.h"
+
+#include <QGuiApplication>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kUso =
+    "uso: varmet-cli damdfe pdf ARQUIVO [--pasta PASTA] [--cancelado] [--encerrado]\n"
+    "     (PASTA padrão: \"pdf\" na pasta do programa)\n";
+
+int pdf(varmet::cli::Contexto& ctx) {
+    std::string arquivo, pasta;
+    bool cancelado = false, encerrado = false;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const auto& a = ctx.args[i];
+        if (a == "--pasta" && i + 1 < ctx.args.size()) {
+            pasta = ctx.args[++i];
+        } else if (a == "--cancelado") {
+            cancelado = true;
+        } else if (a == "--encerrado") {
+            encerrado = true;
+        } else if (arquivo.empty() && !a.starts_with("--")) {
+            arquivo = a;
+        } else {
+            ctx.err << kUso;
+            return 2;
+        }
+    }
+    if (arquivo.empty()) {
+        ctx.err << kUso;
+        return 2;
+    }
+    // Painting needs the GUI library, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::unique_ptr<QGuiApplication> app;
+    if (QGuiApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char nome[] = "varmet-cli";
+        static char* argv[] = {nome, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    try {
+        varmet::engine::TMotorMDFe motor;
+        varmet::report::TMotorMDFeDAMDFeRL damdfe;
+        damdfe.SetMotorMDFe(&motor);
+        damdfe.SetPathPDF(pasta);
+        damdfe.Cancelada = cancelado;
+        damdfe.Encerrado = encerrado;
+        auto& manifestos = motor.Manifestos();
+        if (!manifestos.LoadFromFile(arquivo)) {
+            ctx.out << "MDF-e não encontrado no arquivo\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+            manifestos.Items(i).ImprimirPDF();
+            ctx.out << damdfe.ArquivoPDF() << '\n';
+        }
+    } catch (const std::exception& e) {
+        ctx.err << e.what() << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+const bool registrado = varmet::cli::RegistrarComando(
+    {{"damdfe", "pdf"}, "damdfe pdf ARQUIVO [--pasta P]   grava o DAMDFE de um MDF-e em PDF", pdf});
+
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/DataSetObserver.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+class QTableView;
+
+namespace varmet::data {
+class DataSet;
+}
+
+namespace varmet::ui {
+
+// A dataset as a read-only Qt table: one row per visible row, one column per visible field,
+// titled by the field's display label and showing its display text (Field::text(), so
+// onGetText formats apply). Follows every change of the dataset; the dataset may be replaced or
+// destroyed first.
+class DataSetModel final : public QAbstractTableModel, private data::DataSetObserver {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    data::DataSet* dataSet() const { return dataSet_; }
+    void setDataSet(data::DataSet* dataSet);
+    // Index of the dataset field shown in a column.
+    int campoDaColuna(int coluna) const { return colunas_.at(static_cast<std::size_t>(coluna)); }
+    // True while the dataset is adding, removing or re-reading rows: a view's current index
+    // moved by that is not the operator choosing a row.
+    bool mudando() const { return mudando_ > 0; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    // The dataset's current row moved (0-based; -1 when none).
+    void linhaAtualMudou(int linha);
+
+private:
+    void aboutToReset(data::DataSet&) override;
+    void reset(data::DataSet&) override;
+    void aboutToInsertRow(data::DataSet&, int row) override;
+    void rowInserted(data::DataSet&, int row) override;
+    void aboutToRemoveRow(data::DataSet&, int row) override;
+    void rowRemoved(data::DataSet&, int row) override;
+    void rowChanged(data::DataSet&, int row) override;
+    void currentRowChanged(data::DataSet&) override;
+    void dataSetDestroyed(data::DataSet&) override;
+    void lerColunas();
+
+    data::DataSet* dataSet_ = nullptr;
+    std::vector<int> colunas_;
+    int linhas_ = 0;
+    bool resetando_ = false;
+    int mudando_ = 0;
+};
+
+// Shows the dataset in a read-only grid (whole-row selection, alternating row colours) whose
+// selected row follows the dataset's current row both ways. The model is owned by the grid.
+DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet);
+
+} // namespace varmet::ui

@@ -1,0 +1,203 @@
+#include "ui/LigacaoCampo.h"
+
+#include "data/DataSet.h"
+#include "ui/DialogosQt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace varmet::ui {
+
+const char* LigacaoCampo::kPropriedade = "varmetCampo";
+
+LigacaoCampo::LigacaoCampo(QWidget& controle, data::DataSet& dataSet, std::string campo)
+    : QObject(&controle), controle_(&controle), dataSet_(&dataSet), nome_(std::move(campo)) {
+    controle.setProperty(kPropriedade, QString::fromStdString(nome_));
+    dataSet_->addObserver(*this);
+}
+
+LigacaoCampo::~LigacaoCampo() {
+    if (dataSet_) dataSet_->removeObserver(*this);
+}
+
+data::Field* LigacaoCampo::campo() const {
+    return dataSet_ ? dataSet_->findField(nome_) : nullptr;
+}
+
+void LigacaoCampo::carregar() {
+    if (!controle_ || carregando_) return;
+    carregando_ = true;
+    const data::Field* f = campo();
+    const bool comLinha = dataSet_ && dataSet_->active() && !dataSet_->isEmpty();
+    try {
+        mostrar(comLinha ? f : nullptr);
+    } catch (...) {
+        carregando_ = false;
+        throw;
+    }
+    carregando_ = false;
+}
+
+void LigacaoCampo::gravar(const std::function<void(data::Field&)>& escrever) {
+    data::Field* f = campo();
+    if (!f || carregando_ || !dataSet_->active()) return;
+    gravando_ = true;
+    try {
+        if (!dataSet_->editing()) dataSet_->edit();
+        escrever(*f);
+    } catch (const std::exception& e) {
+        gravando_ = false;
+        carregar();
+        DialogosQt(controle_ ? controle_->window() : nullptr)
+            .mensagem(e.what(), "Erro", config::Icone::Erro);
+        return;
+    }
+    gravando_ = false;
+}
+
+void LigacaoCampo::reset(data::DataSet&) {
+    if (!gravando_) carregar();
+}
+
+void LigacaoCampo::rowChanged(data::DataSet& ds, int row) {
+    if (!gravando_ && row == ds.recNo() - 1) carregar();
+}
+
+void LigacaoCampo::fieldChanged(data::DataSet&, data::Field& f) {
+    if (!gravando_ && &f == campo()) carregar();
+}
+
+void LigacaoCampo::currentRowChanged(data::DataSet&) {
+    if (!gravando_) carregar();
+}
+
+void LigacaoCampo::stateChanged(data::DataSet&) {
+    if (!gravando_) carregar();
+}
+
+void LigacaoCampo::dataSetDestroyed(data::DataSet&) {
+    dataSet_ = nullptr;
+    carregar();
+}
+
+void LigacaoCampo::focusRequested(data::DataSet&, data::Field& f) {
+    if (&f != campo() || !controle_) return;
+    // Bring forward every tab page on the way up, then focus the control.
+    for (QWidget* w = controle_; w; w = w->parentWidget()) {
+        if (auto* abas = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                     : nullptr)) {
+            const int i = abas->indexOf(w);
+            if (i >= 0) abas->setCurrentIndex(i);
+        }
+    }
+    controle_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+class LigacaoEdit final : public LigacaoCampo {
+public:
+    LigacaoEdit(QLineEdit& edit, data::DataSet& ds, const std::string& nome)
+        : LigacaoCampo(edit, ds, nome), edit_(&edit) {
+        QObject::connect(&edit, &QLineEdit::textChanged, this, [this] {
+            if (carregando()) return;
+            const data::Field* f = campo();
+            if (f && f->isText()) gravarTexto();
+        });
+        QObject::connect(&edit, &QLineEdit::editingFinished, this, [this] {
+            const data::Field* f = campo();
+            if (f && !f->isText() && edit_->isModified()) gravarTexto();
+            carregar();
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        edit_->setText(f ? QString::fromStdString(f->text()) : QString());
+        edit_->setModified(false);
+        edit_->setReadOnly(f && f->readOnly());
+    }
+
+private:
+    void gravarTexto() {
+        const std::string texto = edit_->text().toStdString();
+        gravar([&](data::Field& f) { f.setText(texto); });
+    }
+    QLineEdit* edit_;
+};
+
+class LigacaoCheckBox final : public LigacaoCampo {
+public:
+    LigacaoCheckBox(QCheckBox& caixa, data::DataSet& ds, const std::string& nome,
+                    std::string marcado, std::string desmarcado)
+        : LigacaoCampo(caixa, ds, nome), caixa_(&caixa), marcado_(std::move(marcado)),
+          desmarcado_(std::move(desmarcado)) {
+        QObject::connect(&caixa, &QCheckBox::toggled, this, [this](bool marcada) {
+            if (carregando()) return;
+            gravar([&](data::Field& f) { f.setString(marcada ? marcado_ : desmarcado_); });
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        caixa_->setChecked(f && f->asString() == marcado_);
+    }
+
+private:
+    QCheckBox* caixa_;
+    std::string marcado_, desmarcado_;
+};
+
+class LigacaoComboBox final : public LigacaoCampo {
+public:
+    LigacaoComboBox(QComboBox& combo, data::DataSet& ds, const std::string& nome)
+        : LigacaoCampo(combo, ds, nome), combo_(&combo) {
+        QObject::connect(&combo, &QComboBox::activated, this, [this](int indice) {
+            gravar([&](data::Field& f) {
+                if (indice < 0) {
+                    f.clear();
+                } else {
+                    f.setInteger(indice);
+                }
+            });
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        int indice = -1;
+        if (f && !f->isNull()) {
+            try {
+                indice = static_cast<int>(f->asInt64());
+            } catch (const data::FieldError&) {
+                indice = -1;
+            }
+        }
+        combo_->setCurrentIndex(indice >= 0 && indice < combo_->count() ? indice : -1);
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+} // namespace
+
+LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo) {
+    return new LigacaoEdit(edit, dataSet, campo);  // owned by the edit
+}
+
+LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,
+                            const std::string& marcado, const std::string& desmarcado) {
+    return new LigacaoCheckBox(caixa, dataSet, campo, marcado, desmarcado);  // owned by the box
+}
+
+LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo) {
+    return new LigacaoComboBox(combo, dataSet, campo);  // owned by the combo box
+}
+
+} // namespace varmet::ui

@@ -1,0 +1,79 @@
+#pragma once
+
+// Data-aware controls: a widget bound to one field of a dataset. The control shows the field of
+// the current row and follows every move and change of the dataset; what the operator types is
+// written to the field, putting the dataset into edit mode first (into insert mode when it holds
+// no row). Text fields take every keystroke; other fields (numbers, dates) take the text when
+// the control loses the focus, so that half-typed values are not parsed. A rule asking for the
+// focus on the field (DataSet::focusField) focuses the control, bringing its tab page forward.
+//
+// The binding is owned by the widget and goes with it; a dataset destroyed first is let go.
+
+#include "data/DataSetObserver.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace varmet::data {
+class DataSet;
+class Field;
+}
+
+namespace varmet::ui {
+
+class LigacaoCampo : public QObject, protected data::DataSetObserver {
+    Q_OBJECT
+public:
+    ~LigacaoCampo() override;
+
+    // The field bound, or nullptr while the dataset is gone or lacks it.
+    data::Field* campo() const;
+    QWidget* controle() const { return controle_; }
+    // Name of the dynamic property that marks a widget as bound (its value: the field name).
+    static const char* kPropriedade;
+
+protected:
+    LigacaoCampo(QWidget& controle, data::DataSet& dataSet, std::string campo);
+    // Shows the field's value in the control (called with carregando() true).
+    virtual void mostrar(const data::Field* campo) = 0;
+    // Refreshes the control from the field.
+    void carregar();
+    bool carregando() const { return carregando_; }
+    // Writes what the operator did, entering edit mode first. An error puts the field's value
+    // back in the control and is shown in an error box.
+    void gravar(const std::function<void(data::Field&)>& escrever);
+
+private:
+    void reset(data::DataSet&) override;
+    void rowChanged(data::DataSet&, int row) override;
+    void fieldChanged(data::DataSet&, data::Field& campo) override;
+    void currentRowChanged(data::DataSet&) override;
+    void stateChanged(data::DataSet&) override;
+    void dataSetDestroyed(data::DataSet&) override;
+    void focusRequested(data::DataSet&, data::Field& campo) override;
+
+    QPointer<QWidget> controle_;
+    data::DataSet* dataSet_;
+    std::string nome_;
+    bool carregando_ = false;
+    bool gravando_ = false;
+};
+
+// An edit showing the field's display text (Field::text) and storing what is typed with
+// Field::setText, so the field's onGetText/onSetText rules apply.
+LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo);
+// A check box: checked when the field holds `marcado`; stores `marcado` or `desmarcado`.
+LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,
+                            const std::string& marcado = "S", const std::string& desmarcado = "N");
+// A combo box over a coded column: the item index is the 0-based code (null: no item).
+LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo);
+
+} // namespace varmet::ui
