@@ -80,6 +80,7 @@ TEST(TfrmDefault, EnterMovesOnPlainEditsTypeInCapitalsClosesOnlyByItsButtons) {
     Dialogo d;
     auto* ligada = new QLineEdit(d.pnlCorpo);
     ui::LigarEdit(*ligada, b.tabCLIENTE, "NOME");
+    ui::EntradaLivre(*d.segundo);
     d.resize(400, 300);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -94,6 +95,8 @@ TEST(TfrmDefault, EnterMovesOnPlainEditsTypeInCapitalsClosesOnlyByItsButtons) {
     EXPECT_EQ(d.focusWidget(), d.primeiro);  // Ctrl+Enter stays
     QTest::keyClick(d.primeiro, Qt::Key_Return);
     EXPECT_EQ(d.focusWidget(), d.segundo);
+    QTest::keyClicks(d.segundo, "nfe@empresa.com");
+    EXPECT_EQ(d.segundo->text(), "nfe@empresa.com");  // kept out of the capitals
     QTest::keyClick(d.segundo, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(d.focusWidget(), d.senha);
     QTest::keyClicks(d.senha, "Segredo");
