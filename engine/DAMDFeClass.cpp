@@ -29,13 +29,17 @@ void TMotorMDFeDAMDFeClass::SetMotorMDFe(TMotorDFe* motor) {
     mdfe->SetDAMDFE(this);
 }
 
-void TMotorMDFeDAMDFeClass::ImprimirDAMDFe(const mdfe::TMDFe*) { throw EMotorMDFeException("ImprimirDAMDFe"); }
+void TMotorMDFeDAMDFeClass::ImprimirDAMDFe(const mdfe::TMDFe*) {
+    throw EMotorMDFeException("ImprimirDAMDFe");
+}
 
 void TMotorMDFeDAMDFeClass::ImprimirDAMDFePDF(const mdfe::TMDFe*) {
     throw EMotorMDFeException("ImprimirDAMDFePDF");
 }
 
-void TMotorMDFeDAMDFeClass::ImprimirEVENTO(const mdfe::TMDFe*) { throw EMotorMDFeException("ImprimirEVENTO"); }
+void TMotorMDFeDAMDFeClass::ImprimirEVENTO(const mdfe::TMDFe*) {
+    throw EMotorMDFeException("ImprimirEVENTO");
+}
 
 void TMotorMDFeDAMDFeClass::ImprimirEVENTOPDF(const mdfe::TMDFe*) {
     throw EMotorMDFeException("ImprimirEVENTOPDF");

@@ -1,27 +1,20 @@
 #include "engine/MotorDFeReport.h"
 
 #include "config/ProgramFolder.h"
+#include "engine/TextoManifesto.h"
 
 #include <algorithm>
 #include <filesystem>
 
 namespace varmet::engine {
 
-namespace {
-
-std::string Aparado(const std::string& texto) {
-    const auto ini = texto.find_first_not_of(" \t\r\n");
-    if (ini == std::string::npos) {
-        return {};
-    }
-    return texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1);
+void TCasasDecimais::SetqCom(int valor) {
+    qCom_ = std::clamp(valor, 0, 4);
 }
 
-} // namespace
-
-void TCasasDecimais::SetqCom(int valor) { qCom_ = std::clamp(valor, 0, 4); }
-
-void TCasasDecimais::SetvUnCom(int valor) { vUnCom_ = std::clamp(valor, 0, 10); }
+void TCasasDecimais::SetvUnCom(int valor) {
+    vUnCom_ = std::clamp(valor, 0, 10);
+}
 
 std::string TMotorDFeReport::NomeDocumento() const {
     if (nomeDocumento_.empty() || std::filesystem::path(nomeDocumento_).has_extension()) {
@@ -39,8 +32,8 @@ void TMotorDFeReport::SetNumCopias(int valor) {
 void TMotorDFeReport::SetPathPDF(const std::string& valor) {
     const std::string aparado = Aparado(valor);
     const std::filesystem::path caminho(aparado);
-    if (!aparado.empty() && aparado.back() != '/' && caminho.has_extension() && caminho.has_stem() &&
-        caminho.stem() != ".") {
+    if (!aparado.empty() && aparado.back() != '/' && caminho.has_extension() &&
+        caminho.has_stem() && caminho.stem() != ".") {
         nomeDocumento_ = caminho.filename().string();
         pathPDF_ = caminho.parent_path().string();
         return;
@@ -59,6 +52,8 @@ std::string TMotorDFeReport::PastaPDFBase() const {
     return pasta;
 }
 
-std::string TMotorDFeReport::PathPDF() const { return PastaPDFBase(); }
+std::string TMotorDFeReport::PathPDF() const {
+    return PastaPDFBase();
+}
 
 } // namespace varmet::engine

@@ -904,7 +904,7 @@ void TMDFeEnvEvento::DefinirDadosMsg() {
     if (!valido) {
         Falhar("Falha na validação dos dados do Evento: " + erro);
     }
-    for (std::size_t i = 0; i < eventos.Count() && i < lote.Evento.Count(); ++i) {
+    for (int i = 0; i < eventos.Count() && i < lote.Evento.Count(); ++i) {
         eventos[i].InfEvento.Id = lote.Evento[i].InfEvento.Id;
     }
     xmlEnvio_ = DadosMsg;
@@ -927,9 +927,9 @@ bool TMDFeEnvEvento::TratarResposta() {
     }
     const std::string v = VersaoServico;
     auto& eventos = motor.EventoMDFe().Evento;
-    for (std::size_t n = 0; n < eventos.Count(); ++n) {
+    for (int n = 0; n < eventos.Count(); ++n) {
         auto& ev = eventos[n];
-        for (std::size_t j = 0; j < EventoRetorno.retEvento.Count(); ++j) {
+        for (int j = 0; j < EventoRetorno.retEvento.Count(); ++j) {
             auto& ret = EventoRetorno.retEvento[j];
             if (ret.chMDFe != ev.InfEvento.chMDFe) {
                 continue;

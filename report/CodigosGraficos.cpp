@@ -22,14 +22,15 @@ MatrizQR GerarQRCode(const std::string& texto) {
     if (texto.empty()) {
         return m;
     }
-    const std::unique_ptr<QRcode, LiberaQR> qr(QRcode_encodeData(static_cast<int>(texto.size()),
-                                                                 reinterpret_cast<const unsigned char*>(texto.data()),
-                                                                 0, QR_ECLEVEL_M));
+    const std::unique_ptr<QRcode, LiberaQR> qr(
+        QRcode_encodeData(static_cast<int>(texto.size()),
+                          reinterpret_cast<const unsigned char*>(texto.data()), 0, QR_ECLEVEL_M));
     if (!qr) {
         return m;
     }
     const int n = qr->width;
-    m.modulos.assign(static_cast<std::size_t>(n + 2), std::vector<bool>(static_cast<std::size_t>(n + 2), false));
+    m.modulos.assign(static_cast<std::size_t>(n + 2),
+                     std::vector<bool>(static_cast<std::size_t>(n + 2), false));
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             // The lowest bit of each byte tells a dark module.
@@ -52,8 +53,9 @@ CodigoBarras GerarCode128(const std::string& texto) {
     s->symbology = BARCODE_CODE128;
     s->show_hrt = 0;
     s->scale = 0.5f; // one module per unit of the vector output
-    const int erro = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(texto.data()),
-                                                       static_cast<int>(texto.size()), 0);
+    const int erro = ZBarcode_Encode_and_Buffer_Vector(
+        s.get(), reinterpret_cast<const unsigned char*>(texto.data()),
+        static_cast<int>(texto.size()), 0);
     if (erro >= ZINT_ERROR || s->vector == nullptr) {
         return c;
     }
@@ -61,8 +63,10 @@ CodigoBarras GerarCode128(const std::string& texto) {
     double direita = 0;
     for (const zint_vector_rect* r = s->vector->rectangles; r != nullptr; r = r->next) {
         c.barras.push_back({r->x, r->width});
-        if (esquerda < 0 || r->x < esquerda) esquerda = r->x;
-        if (r->x + r->width > direita) direita = r->x + r->width;
+        if (esquerda < 0 || r->x < esquerda)
+            esquerda = r->x;
+        if (r->x + r->width > direita)
+            direita = r->x + r->width;
     }
     for (auto& b : c.barras) {
         b.x -= esquerda;

@@ -2,10 +2,12 @@
 
 #include "config/ProgramFolder.h"
 #include "engine/EMotorDFeException.h"
+#include "engine/TextoManifesto.h"
 #include "report/DAMDFeRLRetrato.h"
 #include "report/FormatosDAMDFe.h"
 #include "report/MotorMDFeDAMDFeRL.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -14,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 #include <filesystem>
 #include <system_error>
@@ -51,28 +54,24 @@ double PixelsPorPolegada(const TMotorMDFeDAMDFeRL& damdfe) {
     return damdfe.AlterarEscalaPadrao && damdfe.NovaEscala > 0 ? damdfe.NovaEscala : 96.0;
 }
 
-std::string Aparado(const std::string& texto) {
-    const auto ini = texto.find_first_not_of(" \t\r\n");
-    if (ini == std::string::npos) {
-        return {};
-    }
-    return texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1);
+QString EscaparXml(const QString& texto) {
+    return texto.toHtmlEscaped();
 }
 
-QString EscaparXml(const QString& texto) { return texto.toHtmlEscaped(); }
-
 // Title and keywords go into the document information and the XMP metadata.
-QByteArray MetadadosXmp(const QString& titulo, const QString& palavrasChave, const QString& produtor) {
+QByteArray MetadadosXmp(const QString& titulo, const QString& palavrasChave,
+                        const QString& produtor) {
     const QString xmp =
-        QStringLiteral("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-                       "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                       "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-                       "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>"
-                       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>"
-                       "<pdf:Keywords>%2</pdf:Keywords>"
-                       "<pdf:Producer>%3</pdf:Producer>"
-                       "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>")
+        QStringLiteral(
+            "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+            "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>"
+            "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>"
+            "<pdf:Keywords>%2</pdf:Keywords>"
+            "<pdf:Producer>%3</pdf:Producer>"
+            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>")
             .arg(EscaparXml(titulo), EscaparXml(palavrasChave), EscaparXml(produtor));
     return xmp.toUtf8();
 }
@@ -83,13 +82,16 @@ TfrlDAMDFeRL::TfrlDAMDFeRL(const TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& 
     : damdfe_(damdfe), mdfe_(mdfe), dados_(MontarDadosDAMDFe(mdfe, damdfe, mdfe::DateTime::now())),
       logo_(LerLogo(damdfe.Logo)) {}
 
-std::unique_ptr<TfrlDAMDFeRL> TfrlDAMDFeRL::Criar(const TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe) {
+std::unique_ptr<TfrlDAMDFeRL> TfrlDAMDFeRL::Criar(const TMotorMDFeDAMDFeRL& damdfe,
+                                                  const mdfe::TMDFe& mdfe) {
     // The portrait layout is the only one: a landscape choice prints portrait too.
     return std::make_unique<TfrlDAMDFeRLRetrato>(damdfe, mdfe);
 }
 
-void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
-                              QPagedPaintDevice& dispositivo) {
+void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe,
+                              std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
+                              QPagedPaintDevice& dispositivo,
+                              const std::function<void(int, int)>& progresso) {
     QPainter painter;
     if (!painter.begin(&dispositivo)) {
         throw engine::EMotorMDFeException("Erro ao gerar o DAMDFe: a saída não pôde ser aberta");
@@ -97,9 +99,14 @@ void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std:
     const double escala = dispositivo.logicalDpiX() / PixelsPorPolegada(damdfe);
     const QRectF area = dispositivo.pageLayout().paintRectPixels(dispositivo.logicalDpiX());
     const QSizeF areaRelatorio(area.width() / escala, area.height() / escala);
-    bool primeira = true;
+    int total = 0;
     for (auto& form : forms) {
         form->Preparar(areaRelatorio);
+        total += form->Paginas();
+    }
+    bool primeira = true;
+    int pintadas = 0;
+    for (auto& form : forms) {
         for (int pagina = 1; pagina <= form->Paginas(); ++pagina) {
             if (!primeira) {
                 dispositivo.newPage();
@@ -109,12 +116,16 @@ void TfrlDAMDFeRL::Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std:
             painter.scale(escala, escala);
             form->DesenharPagina(painter, pagina);
             painter.restore();
+            if (progresso) {
+                progresso(++pintadas, total);
+            }
         }
     }
     painter.end();
 }
 
-void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe, const std::vector<const mdfe::TMDFe*>& manifestos) {
+void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe,
+                            const std::vector<const mdfe::TMDFe*>& manifestos) {
     if (manifestos.empty()) {
         return;
     }
@@ -124,7 +135,8 @@ void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe, const std::vector<const 
     }
     QPrinter impressora(QPrinter::HighResolution);
     impressora.setDocName(QString::fromUtf8(kTitulo));
-    if (!damdfe.Impressora.empty() && QString::fromStdString(damdfe.Impressora) != impressora.printerName()) {
+    if (!damdfe.Impressora.empty() &&
+        QString::fromStdString(damdfe.Impressora) != impressora.printerName()) {
         impressora.setPrinterName(QString::fromStdString(damdfe.Impressora));
     }
     impressora.setDuplex(QPrinter::DuplexNone);
@@ -138,12 +150,29 @@ void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe, const std::vector<const 
             return;
         }
     }
-    damdfe.Executar(impressora, [&](QPrinter& p) { Renderizar(damdfe, forms, p); });
+    damdfe.Executar(impressora, [&](QPrinter& p) {
+        // The progress of a job that goes to the printer (a preview shows its own pages).
+        std::unique_ptr<QProgressDialog> status;
+        std::function<void(int, int)> progresso;
+        if (damdfe.MostraStatus && !damdfe.MostraPreview &&
+            qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            status = std::make_unique<QProgressDialog>(QString::fromUtf8("Imprimindo o DAMDFe..."),
+                                                       QString(), 0, 0);
+            status->setWindowTitle(QString::fromUtf8(kTitulo));
+            status->setMinimumDuration(0);
+            progresso = [&status](int pagina, int total) {
+                status->setMaximum(total);
+                status->setValue(pagina);
+            };
+        }
+        Renderizar(damdfe, forms, p, progresso);
+    });
 }
 
-void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe, const std::string& arquivo) {
+void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe,
+                             const std::string& arquivo) {
     auto form = Criar(damdfe, mdfe);
-    std::string nome = Aparado(arquivo);
+    std::string nome = engine::Aparado(arquivo);
     if (nome.empty()) {
         throw engine::EMotorMDFeException("Erro ao gerar PDF. Arquivo não informado");
     }
@@ -154,15 +183,18 @@ void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe
         std::error_code ec;
         fs::create_directories(caminho.parent_path(), ec);
         if (ec || !fs::is_directory(caminho.parent_path())) {
-            throw engine::EMotorMDFeException("Erro ao gerar PDF. Diretório: " + caminho.parent_path().string() +
-                                              " não pode ser criado");
+            throw engine::EMotorMDFeException(
+                "Erro ao gerar PDF. Diretório: " + caminho.parent_path().string() +
+                " não pode ser criado");
         }
     }
 
-    const QString titulo = QString::fromUtf8("DAMDFe - MDFe nº ") + QString::fromStdString(FormatarNumeroMilhar(mdfe.Ide.nMDF));
-    const QString palavras = QString::fromUtf8("Número:") + QString::fromStdString(FormatarNumeroMilhar(mdfe.Ide.nMDF)) +
-                             "; Data de emissão: " + QString::fromStdString(mdfe.Ide.dhEmi.format("dd/mm/yyyy")) +
-                             "; CNPJ: " + QString::fromStdString(mdfe.emit.CNPJCPF);
+    const QString titulo = QString::fromUtf8("DAMDFe - MDFe nº ") +
+                           QString::fromStdString(FormatarNumeroMilhar(mdfe.Ide.nMDF));
+    const QString palavras =
+        QString::fromUtf8("Número:") + QString::fromStdString(FormatarNumeroMilhar(mdfe.Ide.nMDF)) +
+        "; Data de emissão: " + QString::fromStdString(mdfe.Ide.dhEmi.format("dd/mm/yyyy")) +
+        "; CNPJ: " + QString::fromStdString(mdfe.emit.CNPJCPF);
     // Written beside the target and moved over it at the end: no half-written PDF is left.
     const fs::path temporario = caminho.string() + ".tmp";
     {
@@ -170,7 +202,8 @@ void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe
         pdf.setResolution(600);
         pdf.setTitle(titulo);
         pdf.setCreator(QString::fromStdString(damdfe.Sistema));
-        pdf.setDocumentXmpMetadata(MetadadosXmp(titulo, palavras, QString::fromStdString(damdfe.Sistema)));
+        pdf.setDocumentXmpMetadata(
+            MetadadosXmp(titulo, palavras, QString::fromStdString(damdfe.Sistema)));
         pdf.setPageLayout(Layout(damdfe));
         std::vector<std::unique_ptr<TfrlDAMDFeRL>> forms;
         forms.push_back(std::move(form));
@@ -187,7 +220,8 @@ void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe
     fs::rename(temporario, caminho, ec);
     if (ec) {
         fs::remove(temporario, ec);
-        throw engine::EMotorMDFeException("Erro ao gerar PDF. Arquivo: " + caminho.string() + " não pode ser gravado");
+        throw engine::EMotorMDFeException("Erro ao gerar PDF. Arquivo: " + caminho.string() +
+                                          " não pode ser gravado");
     }
 }
 

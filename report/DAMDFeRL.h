@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,15 +45,21 @@ public:
 
     // Prints or previews the manifests as one job, one report per manifest; numbering restarts
     // for each manifest. Nothing happens for an empty list.
-    static void Imprimir(TMotorMDFeDAMDFeRL& damdfe, const std::vector<const mdfe::TMDFe*>& manifestos);
+    static void Imprimir(TMotorMDFeDAMDFeRL& damdfe,
+                         const std::vector<const mdfe::TMDFe*>& manifestos);
     // Writes the PDF of one manifest to the file.
-    static void SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe, const std::string& arquivo);
+    static void SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe,
+                          const std::string& arquivo);
 
-    // Paints the forms one after the other on a paged device whose layout is already set.
-    static void Renderizar(const TMotorMDFeDAMDFeRL& damdfe, std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
-                           QPagedPaintDevice& dispositivo);
+    // Paints the forms one after the other on a paged device whose layout is already set;
+    // `progresso` (when given) hears of each sheet painted (sheet, total).
+    static void Renderizar(const TMotorMDFeDAMDFeRL& damdfe,
+                           std::vector<std::unique_ptr<TfrlDAMDFeRL>>& forms,
+                           QPagedPaintDevice& dispositivo,
+                           const std::function<void(int, int)>& progresso = {});
     // The form of the component's layout for one manifest.
-    static std::unique_ptr<TfrlDAMDFeRL> Criar(const TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe);
+    static std::unique_ptr<TfrlDAMDFeRL> Criar(const TMotorMDFeDAMDFeRL& damdfe,
+                                               const mdfe::TMDFe& mdfe);
 
 protected:
     const TMotorMDFeDAMDFeRL& damdfe_;

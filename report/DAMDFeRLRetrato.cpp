@@ -17,14 +17,16 @@ using mdfe::TModalMDFe;
 
 namespace {
 
-constexpr double kEspaco = 4;    // space below a band
-constexpr double kRotulo = 11;   // height of a box's caption line
+constexpr double kEspaco = 4;  // space below a band
+constexpr double kRotulo = 11; // height of a box's caption line
 constexpr double kLarguraQR = 162;
 constexpr double kAlturaQR = 136;
 constexpr double kLarguraBarras = 286;
 constexpr double kAlturaBarras = 54;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A font of `pt` points at the report's design resolution, whatever the device's.
 QFont Fonte(const QPainter& p, double pt, bool negrito = false, bool mono = false) {
@@ -41,6 +43,20 @@ void Texto(QPainter& p, const QRectF& r, const QString& t, double pt, bool negri
     p.drawText(r, alinhamento, t);
 }
 
+// Wrapped text at `pt` points, or smaller down to 5 points until it fits the rectangle.
+void TextoAjustado(QPainter& p, const QRectF& r, const QString& t, double pt, bool negrito,
+                   int alinhamento) {
+    const int flags = alinhamento | Qt::TextWordWrap;
+    for (; pt > 5; pt -= 0.5) {
+        p.setFont(Fonte(p, pt, negrito));
+        const QRectF ocupado = p.boundingRect(r, flags, t);
+        if (ocupado.height() <= r.height() && ocupado.width() <= r.width()) {
+            break;
+        }
+    }
+    Texto(p, r, t, pt, negrito, flags);
+}
+
 void Moldura(QPainter& p, const QRectF& r) {
     p.setPen(QPen(Qt::black, 0.8));
     p.setBrush(Qt::NoBrush);
@@ -52,13 +68,14 @@ void Caixa(QPainter& p, const QRectF& r, const QString& rotulo, const QString& v
            int alinhamento = Qt::AlignCenter) {
     Moldura(p, r);
     Texto(p, QRectF(r.x() + 3, r.y() + 1, r.width() - 6, kRotulo), rotulo, 5.5);
-    Texto(p, QRectF(r.x() + 3, r.y() + kRotulo, r.width() - 6, r.height() - kRotulo - 1), valor, pt, true,
-          alinhamento);
+    Texto(p, QRectF(r.x() + 3, r.y() + kRotulo, r.width() - 6, r.height() - kRotulo - 1), valor, pt,
+          true, alinhamento);
 }
 
 // A framed table: title line, column captions and one line per row (rows that do not fit are
 // left out).
-void Tabela(QPainter& p, const QRectF& r, const QString& titulo, const std::vector<std::pair<QString, double>>& colunas,
+void Tabela(QPainter& p, const QRectF& r, const QString& titulo,
+            const std::vector<std::pair<QString, double>>& colunas,
             const std::vector<std::vector<std::string>>& linhas) {
     Moldura(p, r);
     double y = r.y() + 1;
@@ -92,7 +109,8 @@ void DesenharQR(QPainter& p, const QRectF& moldura, const std::string& texto) {
     }
     const double modulo = std::min(moldura.width(), moldura.height()) / qr.lado();
     const double lado = modulo * qr.lado();
-    const QPointF origem(moldura.x() + (moldura.width() - lado) / 2, moldura.y() + (moldura.height() - lado) / 2);
+    const QPointF origem(moldura.x() + (moldura.width() - lado) / 2,
+                         moldura.y() + (moldura.height() - lado) / 2);
     p.fillRect(QRectF(origem, QSizeF(lado, lado)), Qt::white);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
@@ -100,7 +118,8 @@ void DesenharQR(QPainter& p, const QRectF& moldura, const std::string& texto) {
         for (int x = 0; x < qr.lado(); ++x) {
             if (qr.modulos[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
                 // A hair of overlap keeps viewers from showing seams between modules.
-                p.drawRect(QRectF(origem.x() + x * modulo, origem.y() + y * modulo, modulo + 0.05, modulo + 0.05));
+                p.drawRect(QRectF(origem.x() + x * modulo, origem.y() + y * modulo, modulo + 0.05,
+                                  modulo + 0.05));
             }
         }
     }
@@ -161,9 +180,10 @@ void TfrlDAMDFeRLRetrato::Preparar(const QSizeF& area) {
     double livre = primeira;
     for (std::size_t i = 0; i < linhas.size(); ++i) {
         // A municipality's title goes to the next sheet with its first documents.
-        const double precisa = alturas[i] + (linhas[i].par < 0 && i + 1 < linhas.size() && linhas[i + 1].par >= 0
-                                                 ? alturas[i + 1]
-                                                 : 0);
+        const double precisa =
+            alturas[i] + (linhas[i].par < 0 && i + 1 < linhas.size() && linhas[i + 1].par >= 0
+                              ? alturas[i + 1]
+                              : 0);
         if (precisa > livre && !paginas_.back().empty()) {
             paginas_.emplace_back();
             livre = seguintes;
@@ -204,69 +224,73 @@ double TfrlDAMDFeRLRetrato::Cabecalho(QPainter& p, double y, int pagina) const {
     if (conf.ExpandeLogoMarca) {
         if (!Logo().isNull()) {
             const auto& c = conf.ExpandeLogoMarcaConfig;
-            QRectF alvo(emitente.x() + 2 + c.Esquerda, emitente.y() + 3 + c.Topo, c.Largura > 0 ? c.Largura : 317,
-                        c.Altura > 0 ? c.Altura : 163);
+            QRectF alvo(emitente.x() + 2 + c.Esquerda, emitente.y() + 3 + c.Topo,
+                        c.Largura > 0 ? c.Largura : 317, c.Altura > 0 ? c.Altura : 163);
             alvo = alvo.intersected(emitente.adjusted(1, 1, -1, -1));
             QImage img = Logo();
             if (!c.Esticar || c.Dimensionar) {
-                img = img.scaled(alvo.size().toSize() * 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                img = img.scaled(alvo.size().toSize() * 4, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
                 const QSizeF tam = QSizeF(img.size()) / 4;
-                alvo = QRectF(alvo.x() + (alvo.width() - tam.width()) / 2, alvo.y() + (alvo.height() - tam.height()) / 2,
-                              tam.width(), tam.height());
+                alvo = QRectF(alvo.x() + (alvo.width() - tam.width()) / 2,
+                              alvo.y() + (alvo.height() - tam.height()) / 2, tam.width(),
+                              tam.height());
             }
             p.drawImage(alvo, img);
         }
     } else {
         const QRectF nome(emitente.x() + 4, emitente.y() + 3, emitente.width() - 8, 16);
         Texto(p, nome, Q(d.emitente), 9, true, Qt::AlignLeft | Qt::AlignVCenter);
-        QRectF endereco(nome.x(), nome.bottom() + 2, nome.width(), emitente.bottom() - nome.bottom() - 4);
+        QRectF endereco(nome.x(), nome.bottom() + 2, nome.width(),
+                        emitente.bottom() - nome.bottom() - 4);
         if (!Logo().isNull()) {
             const QRectF moldura(emitente.x() + 4, nome.bottom() + 4, 121, 87);
             const QSizeF tam = QSizeF(Logo().size()).scaled(moldura.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(moldura.x() + (moldura.width() - tam.width()) / 2,
-                               moldura.y() + (moldura.height() - tam.height()) / 2, tam.width(), tam.height()),
+                               moldura.y() + (moldura.height() - tam.height()) / 2, tam.width(),
+                               tam.height()),
                         Logo());
-            endereco = QRectF(moldura.right() + 4, endereco.y(), emitente.right() - moldura.right() - 8,
-                              endereco.height());
+            endereco = QRectF(moldura.right() + 4, endereco.y(),
+                              emitente.right() - moldura.right() - 8, endereco.height());
         }
         QString linhas;
         for (const auto& l : d.endereco) {
             linhas += Q(l) + "\n";
         }
         p.setPen(Qt::black);
-        Texto(p, endereco, linhas.trimmed(), 7, false, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        Texto(p, endereco, linhas.trimmed(), 7, false,
+              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
     }
 
     Moldura(p, titulo);
-    Texto(p, QRectF(titulo.x(), titulo.y() + 20, titulo.width(), 30), QStringLiteral("DAMDFE"), 16, true,
-          Qt::AlignCenter);
+    Texto(p, QRectF(titulo.x(), titulo.y() + 20, titulo.width(), 30), QStringLiteral("DAMDFE"), 16,
+          true, Qt::AlignCenter);
     Texto(p, QRectF(titulo.x() + 6, titulo.y() + 56, titulo.width() - 12, 60),
-          QString::fromUtf8("Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"), 8, false,
-          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
+          QString::fromUtf8("Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais"), 8,
+          false, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
 
     Moldura(p, qr);
     if (!d.qrCode.empty()) {
-        DesenharQR(p, QRectF(qr.x() + (qr.width() - kLarguraQR) / 2, qr.y() + (qr.height() - kAlturaQR) / 2,
-                             kLarguraQR, kAlturaQR),
+        DesenharQR(p,
+                   QRectF(qr.x() + (qr.width() - kLarguraQR) / 2,
+                          qr.y() + (qr.height() - kAlturaQR) / 2, kLarguraQR, kAlturaQR),
                    d.qrCode);
     }
 
     // The row of identification boxes.
     const double y2 = y + alturaLinha1 + 3;
     const std::array<std::pair<const char*, double>, 7> pesos{{{"MODELO", 55},
-                                                                {"SÉRIE", 50},
-                                                                {"NÚMERO", 95},
-                                                                {"FOLHA", 60},
-                                                                {"DATA E HORA DE EMISSÃO", 150},
-                                                                {"UF Carrega", 70},
-                                                                {"UF Descar.", 70}}};
-    const std::array<QString, 7> valores{Q(d.modelo),
-                                         Q(d.serie),
-                                         Q(d.numero),
-                                         QStringLiteral("%1/%2").arg(pagina).arg(Paginas()),
-                                         Q(d.dataEmissao),
-                                         Q(d.ufCarrega),
-                                         Q(d.ufDescarga)};
+                                                               {"SÉRIE", 50},
+                                                               {"NÚMERO", 95},
+                                                               {"FOLHA", 60},
+                                                               {"DATA E HORA DE EMISSÃO", 150},
+                                                               {"UF Carrega", 70},
+                                                               {"UF Descar.", 70}}};
+    const std::array<QString, 7> valores{
+        Q(d.modelo),      Q(d.serie),
+        Q(d.numero),      QStringLiteral("%1/%2").arg(pagina).arg(Paginas()),
+        Q(d.dataEmissao), Q(d.ufCarrega),
+        Q(d.ufDescarga)};
     double total = 0;
     for (const auto& pz : pesos) {
         total += pz.second;
@@ -298,25 +322,28 @@ double TfrlDAMDFeRLRetrato::ChaveTotais(QPainter& p, double y) const {
 
     const QRectF consulta(0, yTot + 41, larguraEsquerda, kChaveTotais - kEspaco - (yTot + 41 - y));
     Moldura(p, consulta);
-    Texto(p, QRectF(consulta.x() + 4, consulta.y() + 4, consulta.width() - 8, 14), QStringLiteral("Consulte em:"), 7,
-          true);
-    Texto(p, QRectF(consulta.x() + 4, consulta.y() + 18, consulta.width() - 8, consulta.height() - 20),
+    Texto(p, QRectF(consulta.x() + 4, consulta.y() + 4, consulta.width() - 8, 14),
+          QStringLiteral("Consulte em:"), 7, true);
+    Texto(p,
+          QRectF(consulta.x() + 4, consulta.y() + 18, consulta.width() - 8, consulta.height() - 20),
           Q(d.consulta), 8, false, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
 
     const double xd = w - larguraDireita;
     const QRectF fisco(xd, y, larguraDireita, 72);
     Moldura(p, fisco);
-    Texto(p, QRectF(fisco.x() + 3, fisco.y() + 1, fisco.width() - 6, kRotulo), QStringLiteral("Controle do Fisco"),
-          5.5);
-    DesenharBarras(p, QRectF(fisco.x() + (fisco.width() - kLarguraBarras) / 2, fisco.y() + kRotulo + 3,
-                             kLarguraBarras, kAlturaBarras),
+    Texto(p, QRectF(fisco.x() + 3, fisco.y() + 1, fisco.width() - 6, kRotulo),
+          QStringLiteral("Controle do Fisco"), 5.5);
+    DesenharBarras(p,
+                   QRectF(fisco.x() + (fisco.width() - kLarguraBarras) / 2, fisco.y() + kRotulo + 3,
+                          kLarguraBarras, kAlturaBarras),
                    d.chave);
 
     const QRectF chave(xd, fisco.bottom() + 3, larguraDireita, 32);
     p.setPen(Qt::black);
     Caixa(p, chave, QStringLiteral("Chave de acesso"), Q(d.chaveFormatada), 7);
 
-    const QRectF protocolo(xd, chave.bottom() + 3, larguraDireita, y + kChaveTotais - kEspaco - chave.bottom() - 3);
+    const QRectF protocolo(xd, chave.bottom() + 3, larguraDireita,
+                           y + kChaveTotais - kEspaco - chave.bottom() - 3);
     Moldura(p, protocolo);
     Texto(p, QRectF(protocolo.x() + 3, protocolo.y() + 1, protocolo.width() - 6, kRotulo),
           QString::fromUtf8("Protocolo de autorização de uso"), 5.5);
@@ -329,7 +356,8 @@ double TfrlDAMDFeRLRetrato::ChaveTotais(QPainter& p, double y) const {
         p.fillRect(linha, Qt::white);
         p.setPen(Qt::black);
     }
-    Texto(p, linha, Q(d.protocolo), d.contingencia ? 6 : 8, true, Qt::AlignCenter | Qt::TextWordWrap);
+    // The contingency notice is long: it shrinks to stay whole in its line.
+    TextoAjustado(p, linha, Q(d.protocolo), 8, true, Qt::AlignCenter);
     p.setPen(Qt::black);
     return y + kChaveTotais;
 }
@@ -367,11 +395,15 @@ double TfrlDAMDFeRLRetrato::Modal(QPainter& p, double y, bool primeira) const {
             seguros.push_back({seguradora, apolice});
         }
         Tabela(p, QRectF(meia + 3, y + h + 3, meia, h), Q(d.responsavelSeguro),
-               {{QStringLiteral("Nome da Seguradora"), 0.6}, {QString::fromUtf8("Número da Apólice"), 0.4}}, seguros);
+               {{QStringLiteral("Nome da Seguradora"), 0.6},
+                {QString::fromUtf8("Número da Apólice"), 0.4}},
+               seguros);
     } else if (d.tipoModal == TModalMDFe::moAquaviario) {
-        Caixa(p, QRectF(0, y, meia * 0.5, 30), QString::fromUtf8("Código da Embarcação"), Q(d.codigoEmbarcacao), 8);
-        Caixa(p, QRectF(meia * 0.5 + 3, y, w - meia * 0.5 - 3, 30), QString::fromUtf8("Nome da Embarcação"),
-              Q(d.nomeEmbarcacao), 8, Qt::AlignLeft | Qt::AlignVCenter);
+        Caixa(p, QRectF(0, y, meia * 0.5, 30), QString::fromUtf8("Código da Embarcação"),
+              Q(d.codigoEmbarcacao), 8);
+        Caixa(p, QRectF(meia * 0.5 + 3, y, w - meia * 0.5 - 3, 30),
+              QString::fromUtf8("Nome da Embarcação"), Q(d.nomeEmbarcacao), 8,
+              Qt::AlignLeft | Qt::AlignVCenter);
         std::vector<std::vector<std::string>> carreg, descarreg;
         for (const auto& [c, n] : d.terminaisCarregamento) {
             carreg.push_back({c, n});
@@ -381,10 +413,12 @@ double TfrlDAMDFeRLRetrato::Modal(QPainter& p, double y, bool primeira) const {
         }
         const QRectF t1(0, y + 33, meia, altura - 33 - kEspaco);
         Tabela(p, t1, QStringLiteral("Terminais"),
-               {{QString::fromUtf8("Código"), 0.25}, {QStringLiteral("Nome do Terminal de Carregamento"), 0.75}},
+               {{QString::fromUtf8("Código"), 0.25},
+                {QStringLiteral("Nome do Terminal de Carregamento"), 0.75}},
                carreg);
         Tabela(p, t1.translated(meia + 3, 0), QStringLiteral("Terminais"),
-               {{QString::fromUtf8("Código"), 0.25}, {QStringLiteral("Nome do Terminal de Descarregamento"), 0.75}},
+               {{QString::fromUtf8("Código"), 0.25},
+                {QStringLiteral("Nome do Terminal de Descarregamento"), 0.75}},
                descarreg);
     }
     return y + altura;
@@ -394,20 +428,24 @@ double TfrlDAMDFeRLRetrato::TituloRelacao(QPainter& p, double y) const {
     const double w = area_.width();
     const QRectF faixa(0, y, w, kTituloRelacao - 2);
     Moldura(p, faixa);
-    Texto(p, QRectF(0, y + 1, w, 14), QString::fromUtf8("Relação dos Documentos Fiscais Eletrônicos"), 8, true,
+    Texto(p, QRectF(0, y + 1, w, 14),
+          QString::fromUtf8("Relação dos Documentos Fiscais Eletrônicos"), 8, true,
           Qt::AlignCenter);
     p.setFont(Fonte(p, 6.5, false, true));
     const double coluna = QFontMetricsF(p.font(), p.device()).horizontalAdvance(QLatin1Char('0'));
     const double yc = y + 16;
     for (const auto& [x0, tipo] : {std::pair{2.0, "Tp. Doc."}, std::pair{w / 2 + 2, "Tp Doc."}}) {
         Texto(p, QRectF(x0, yc, 80, 12), QString::fromUtf8(tipo), 6, true);
-        Texto(p, QRectF(x0 + 14 * coluna, yc, 120, 12), QStringLiteral("CNPJ/CPF Emitente"), 6, true);
-        Texto(p, QRectF(x0 + 35 * coluna, yc, 120, 12), QString::fromUtf8("Série/Nro. Documento"), 6, true);
+        Texto(p, QRectF(x0 + 14 * coluna, yc, 120, 12), QStringLiteral("CNPJ/CPF Emitente"), 6,
+              true);
+        Texto(p, QRectF(x0 + 35 * coluna, yc, 120, 12), QString::fromUtf8("Série/Nro. Documento"),
+              6, true);
     }
     return y + kTituloRelacao;
 }
 
-void TfrlDAMDFeRLRetrato::Lista(QPainter& p, double y, const std::vector<LinhaLista>& linhas) const {
+void TfrlDAMDFeRLRetrato::Lista(QPainter& p, double y,
+                                const std::vector<LinhaLista>& linhas) const {
     const auto& d = Dados();
     const double w = area_.width();
     for (const auto& l : linhas) {
@@ -421,8 +459,8 @@ void TfrlDAMDFeRLRetrato::Lista(QPainter& p, double y, const std::vector<LinhaLi
         Texto(p, QRectF(2, y, w / 2 - 4, kLinhaDocumento), Q(mun.documentos[i]), 6.5, false,
               Qt::AlignLeft | Qt::AlignVCenter, true);
         if (i + 1 < mun.documentos.size()) {
-            Texto(p, QRectF(w / 2 + 2, y, w / 2 - 4, kLinhaDocumento), Q(mun.documentos[i + 1]), 6.5, false,
-                  Qt::AlignLeft | Qt::AlignVCenter, true);
+            Texto(p, QRectF(w / 2 + 2, y, w / 2 - 4, kLinhaDocumento), Q(mun.documentos[i + 1]),
+                  6.5, false, Qt::AlignLeft | Qt::AlignVCenter, true);
         }
         y += kLinhaDocumento;
     }

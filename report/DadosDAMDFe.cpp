@@ -1,5 +1,6 @@
 #include "report/DadosDAMDFe.h"
 
+#include "engine/TextoManifesto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/CodigosMDFe.h"
 #include "report/FormatosDAMDFe.h"
@@ -9,14 +10,6 @@ namespace varmet::report {
 using namespace varmet::mdfe;
 
 namespace {
-
-std::string Aparado(const std::string& texto) {
-    const auto ini = texto.find_first_not_of(" \t\r\n");
-    if (ini == std::string::npos) {
-        return {};
-    }
-    return texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1);
-}
 
 std::vector<std::string> Endereco(const Temit& e, const engine::TMotorMDFeDAMDFeClass& conf) {
     const auto& end = e.enderEmit;
@@ -54,7 +47,9 @@ std::string Modal(TModalMDFe modal) {
 }
 
 // nProt + three blanks + the receipt time (omitted when not informed).
-std::string ProtocoloAutorizacao(const TProcMDFe& p) { return p.nProt + "   " + FormatarDataHoraCurta(p.dhRecbto); }
+std::string ProtocoloAutorizacao(const TProcMDFe& p) {
+    return p.nProt + "   " + FormatarDataHoraCurta(p.dhRecbto);
+}
 
 void Protocolo(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosDAMDFe& d) {
     if (m.Ide.tpEmis != TpcnTipoEmissao::teNormal) {
@@ -62,7 +57,8 @@ void Protocolo(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosD
             d.protocolo = ProtocoloAutorizacao(m.procMDFe);
         } else {
             d.contingencia = true;
-            d.protocolo = "EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão (" +
+            d.protocolo = "EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após "
+                          "esta Emissão (" +
                           m.Ide.dhEmi.format("dd/mm/yyyy hh:nn") + ")";
         }
         return;
@@ -89,9 +85,11 @@ void Rodoviario(const TMDFe& m, DadosDAMDFe& d) {
     for (const auto& c : tracao.condutor) {
         d.condutores.emplace_back(FormatarCNPJouCPF(c.CPF), c.xNome);
     }
-    const auto& vales = m.rodo.valePed.disp.Count() > 0 ? m.rodo.valePed.disp : m.rodo.infANTT.valePed.disp;
+    const auto& vales =
+        m.rodo.valePed.disp.Count() > 0 ? m.rodo.valePed.disp : m.rodo.infANTT.valePed.disp;
     for (const auto& v : vales) {
-        d.valesPedagio.push_back({FormatarCNPJouCPF(v.CNPJPg), FormatarCNPJouCPF(v.CNPJForn), v.nCompra});
+        d.valesPedagio.push_back(
+            {FormatarCNPJouCPF(v.CNPJPg), FormatarCNPJouCPF(v.CNPJForn), v.nCompra});
     }
     d.responsavelSeguro = "Responsável pelo Seguro - ";
     if (m.seg.Count() > 0) {
@@ -121,15 +119,17 @@ void Documentos(const TMDFe& m, DadosDAMDFe& d) {
             item.documentos.push_back("CT-e" + std::string(10, ' ') + FormatAccessKey(c.chCTe));
         }
         for (const auto& c : mun.infCT) {
-            item.documentos.push_back("CT" + std::string(12, ' ') + FormatarCNPJouCPF(m.emit.CNPJCPF) + " - " +
+            item.documentos.push_back("CT" + std::string(12, ' ') +
+                                      FormatarCNPJouCPF(m.emit.CNPJCPF) + " - " +
                                       std::to_string(c.serie) + "-" + c.nCT);
         }
         for (const auto& n : mun.infNFe) {
             item.documentos.push_back("NF-e" + std::string(10, ' ') + FormatAccessKey(n.chNFe));
         }
         for (const auto& n : mun.infNF) {
-            item.documentos.push_back("NF" + std::string(12, ' ') + FormatarCNPJouCPF(n.CNPJ) + " - " +
-                                      std::to_string(n.serie) + "-" + std::to_string(n.nNF));
+            item.documentos.push_back("NF" + std::string(12, ' ') + FormatarCNPJouCPF(n.CNPJ) +
+                                      " - " + std::to_string(n.serie) + "-" +
+                                      std::to_string(n.nNF));
         }
         for (const auto& t : mun.infMDFeTransp) {
             item.documentos.push_back("MDF-e" + std::string(9, ' ') + FormatAccessKey(t.chMDFe));
@@ -160,11 +160,12 @@ void Mensagens(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosD
 
 } // namespace
 
-DadosDAMDFe MontarDadosDAMDFe(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, const DateTime& agora) {
+DadosDAMDFe MontarDadosDAMDFe(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf,
+                              const DateTime& agora) {
     DadosDAMDFe d;
     d.emitente = m.emit.xNome;
     d.endereco = Endereco(m.emit, conf);
-    d.qrCode = Aparado(m.infMDFeSupl.qrCodMDFe);
+    d.qrCode = engine::Aparado(m.infMDFeSupl.qrCodMDFe);
     d.modelo = m.Ide.modelo;
     d.serie = FormatarSerie(m.Ide.serie);
     d.numero = FormatarNumeroMilhar(m.Ide.nMDF);

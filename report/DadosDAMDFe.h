@@ -14,7 +14,8 @@
 namespace varmet::report {
 
 // Consultation portal of the national MDF-e environment, printed after "Consulte em:".
-inline constexpr const char* kPortalConsultaMDFe = "https://dfe-portal.svrs.rs.gov.br/MDFe/Consulta";
+inline constexpr const char* kPortalConsultaMDFe =
+    "https://dfe-portal.svrs.rs.gov.br/MDFe/Consulta";
 
 struct MunicipioDescargaDAMDFe {
     std::string titulo; // "Município de Descarregamento: <name> "
@@ -43,13 +44,13 @@ struct DadosDAMDFe {
     // ---- modal data ----
     mdfe::TModalMDFe tipoModal = mdfe::TModalMDFe::moRodoviario;
     std::vector<std::string> placas, rntrcs;
-    std::vector<std::pair<std::string, std::string>> condutores;                 // CPF, name
-    std::vector<std::array<std::string, 3>> valesPedagio;                        // payer, supplier, voucher
-    std::string responsavelSeguro;                                               // "Responsável pelo Seguro - ..."
-    std::vector<std::pair<std::string, std::string>> seguros;                    // insurer, policy
+    std::vector<std::pair<std::string, std::string>> condutores; // CPF, name
+    std::vector<std::array<std::string, 3>> valesPedagio;        // payer, supplier, voucher
+    std::string responsavelSeguro;                               // "Responsável pelo Seguro - ..."
+    std::vector<std::pair<std::string, std::string>> seguros;    // insurer, policy
     std::string codigoEmbarcacao, nomeEmbarcacao;
-    std::vector<std::pair<std::string, std::string>> terminaisCarregamento;      // code, name
-    std::vector<std::pair<std::string, std::string>> terminaisDescarregamento;   // code, name
+    std::vector<std::pair<std::string, std::string>> terminaisCarregamento;    // code, name
+    std::vector<std::pair<std::string, std::string>> terminaisDescarregamento; // code, name
 
     // ---- document list ----
     bool relacaoDocumentos = true;

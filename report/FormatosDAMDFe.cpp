@@ -102,14 +102,15 @@ std::string FormatarCNPJouCPF(std::string_view documento) {
         }
     }
     if (doc.size() == 14) {
-        return doc.substr(0, 2) + "." + doc.substr(2, 3) + "." + doc.substr(5, 3) + "/" + doc.substr(8, 4) + "-" +
-               doc.substr(12, 2);
+        return doc.substr(0, 2) + "." + doc.substr(2, 3) + "." + doc.substr(5, 3) + "/" +
+               doc.substr(8, 4) + "-" + doc.substr(12, 2);
     }
     doc = Digitos(doc);
     if (doc.size() < 11) {
         doc.insert(0, 11 - doc.size(), '0');
     }
-    return doc.substr(0, 3) + "." + doc.substr(3, 3) + "." + doc.substr(6, 3) + "-" + doc.substr(9, 2);
+    return doc.substr(0, 3) + "." + doc.substr(3, 3) + "." + doc.substr(6, 3) + "-" +
+           doc.substr(9, 2);
 }
 
 std::string FormatarPlaca(std::string_view placa) {
@@ -157,7 +158,8 @@ std::string FormatarDataHoraCurta(const mdfe::DateTime& dataHora) {
 std::string QuebrarObservacao(std::string_view texto) {
     std::string r;
     for (std::size_t i = 0; i < texto.size();) {
-        if (i + 4 <= texto.size() && texto[i] == '<' && (texto[i + 1] == 'B' || texto[i + 1] == 'b') &&
+        if (i + 4 <= texto.size() && texto[i] == '<' &&
+            (texto[i + 1] == 'B' || texto[i + 1] == 'b') &&
             (texto[i + 2] == 'R' || texto[i + 2] == 'r') && texto[i + 3] == '>') {
             r.push_back('\n');
             i += 4;

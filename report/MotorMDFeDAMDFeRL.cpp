@@ -37,17 +37,20 @@ void TMotorMDFeDAMDFeRL::ImprimirDAMDFePDF(const mdfe::TMDFe* mdfe) {
         }
     }
     for (const auto* m : lista) {
-        const std::string arquivo = PathPDF() + mdfe::NormalizeAccessKey(m->infMDFe.Id) + "-mdfe.pdf";
+        const std::string arquivo =
+            PathPDF() + mdfe::NormalizeAccessKey(m->infMDFe.Id) + "-mdfe.pdf";
         TfrlDAMDFeRL::SalvarPDF(*this, *m, arquivo);
         SetArquivoPDF(arquivo);
     }
 }
 
-void TMotorMDFeDAMDFeRL::Executar(QPrinter& impressora, const std::function<void(QPrinter&)>& pintar) {
+void TMotorMDFeDAMDFeRL::Executar(QPrinter& impressora,
+                                  const std::function<void(QPrinter&)>& pintar) {
     if (MostraPreview) {
         QPrintPreviewDialog preview(&impressora);
         preview.setWindowTitle(QString::fromUtf8(TfrlDAMDFeRL::kTitulo));
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&pintar](QPrinter* p) { pintar(*p); });
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                         [&pintar](QPrinter* p) { pintar(*p); });
         preview.exec();
         return;
     }

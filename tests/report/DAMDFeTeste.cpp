@@ -1,7 +1,7 @@
 #include "DAMDFeTeste.h"
 
-#include "tests/mdfe/ManifestosExemplo.h"
 #include "mdfe/ChaveAcesso.h"
+#include "tests/mdfe/ManifestosExemplo.h"
 #include "tests/support/FerramentasXml.h"
 
 #include <sstream>
@@ -12,8 +12,9 @@ using namespace varmet::mdfe;
 
 void ManifestoParaImpressao(TMDFe& m, Situacao situacao) {
     ManifestoRodoviarioCTe(m);
-    const std::string chave = BuildAccessKey(m.Ide.cUF, m.emit.CNPJCPF, m.Ide.modelo, m.Ide.serie, m.Ide.nMDF,
-                                             static_cast<int>(m.Ide.tpEmis) + 1, m.Ide.cMDF, m.Ide.dhEmi);
+    const std::string chave =
+        BuildAccessKey(m.Ide.cUF, m.emit.CNPJCPF, m.Ide.modelo, m.Ide.serie, m.Ide.nMDF,
+                       static_cast<int>(m.Ide.tpEmis) + 1, m.Ide.cMDF, m.Ide.dhEmi);
     m.infMDFe.Id = "MDFe" + chave;
     m.infMDFeSupl.qrCodMDFe =
         "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + chave + "&tpAmb=2";

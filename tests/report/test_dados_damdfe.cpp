@@ -25,9 +25,9 @@ TEST(FormatosDAMDFe, Telefone) {
         {"000", ""},
         {"912345678", "91234-5678"},
         {"(11) 3333-4444", "(11)3333-4444"},
-        {"011 3333-4444", "(11)3333-4444"},        // leading zero dropped
-        {"0800 123 4567", "0800-123-4567"},        // toll-free number
-        {"800 123 4567", "(80)0123-4567"},         // no leading zero: an ordinary number
+        {"011 3333-4444", "(11)3333-4444"}, // leading zero dropped
+        {"0800 123 4567", "0800-123-4567"}, // toll-free number
+        {"800 123 4567", "(80)0123-4567"},  // no leading zero: an ordinary number
         {"11 91234-5678", "(11)91234-5678"},
         {"55 11 3333-4444", "+55(11)3333-4444"},
         {"55 11 91234-5678", "+55(11)91234-5678"},
@@ -70,9 +70,10 @@ TEST(DadosDAMDFe, CabecalhoTotaisEChave) {
     m.emit.CNPJCPF = "52998224725";
     m.tot.qMDFe = 2;
     const auto d = MontarDadosDAMDFe(m, conf, kAgora);
-    EXPECT_EQ(d.endereco, (std::vector<std::string>{"RUA DAS FLORES", "SAO PAULO - SP   CEP: 01001-000",
-                                                    "CNPJ: 529.982.247-25   IE: 123.456.789.012",
-                                                    "TEL.: (11)3333-4444", "www.exemplo.com.br  contato@exemplo.com.br"}));
+    EXPECT_EQ(d.endereco, (std::vector<std::string>{
+                              "RUA DAS FLORES", "SAO PAULO - SP   CEP: 01001-000",
+                              "CNPJ: 529.982.247-25   IE: 123.456.789.012", "TEL.: (11)3333-4444",
+                              "www.exemplo.com.br  contato@exemplo.com.br"}));
     EXPECT_EQ(d.serie, "001");
     EXPECT_EQ(d.numero, "000.001.234");
     EXPECT_EQ(d.rotuloQtdeNFe, "QTDE MDF-e");
@@ -96,24 +97,29 @@ TEST(DadosDAMDFe, ProtocoloEMensagens) {
         const char* mensagem2;
     };
     const Caso casos[] = {
-        {"não enviado", 0, true, true, false, false, false, "", "   ", "MDF-E NÃO ENVIADO PARA SEFAZ", ""},
-        {"autorizado", 100, false, false, false, false, true, "", "935240000012345   17/05/2024 10:31:02", "", ""},
-        {"homologação", 100, true, false, false, false, true, "", "935240000012345   17/05/2024 10:31:02",
-         "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", ""},
-        {"cancelado pelo operador", 100, false, true, false, false, true, "935240000099999   20/05/2024 09:00:00",
-         "935240000099999   20/05/2024 09:00:00", "", "MDF-e CANCELADO"},
-        {"cancelado pela autoridade", 101, true, false, false, false, true, "", "935240000012345   17/05/2024 10:31:02",
-         "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", "MDF-e CANCELADO"},
-        {"encerrado", 100, false, false, true, false, true, "", "935240000012345   17/05/2024 10:31:02", "",
-         "MDF-e ENCERRADO"},
-        {"encerrado sem autorização", 101, false, false, true, false, true, "", "935240000012345   17/05/2024 10:31:02",
-         "", "MDF-e CANCELADO"},
-        {"denegado", 110, false, true, false, false, true, "", "935240000012345   17/05/2024 10:31:02", "",
-         "MDF-e DENEGADO"},
+        {"não enviado", 0, true, true, false, false, false, "", "   ",
+         "MDF-E NÃO ENVIADO PARA SEFAZ", ""},
+        {"autorizado", 100, false, false, false, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "", ""},
+        {"homologação", 100, true, false, false, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", ""},
+        {"cancelado pelo operador", 100, false, true, false, false, true,
+         "935240000099999   20/05/2024 09:00:00", "935240000099999   20/05/2024 09:00:00", "",
+         "MDF-e CANCELADO"},
+        {"cancelado pela autoridade", 101, true, false, false, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+         "MDF-e CANCELADO"},
+        {"encerrado", 100, false, false, true, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "", "MDF-e ENCERRADO"},
+        {"encerrado sem autorização", 101, false, false, true, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "", "MDF-e CANCELADO"},
+        {"denegado", 110, false, true, false, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "", "MDF-e DENEGADO"},
         {"contingência autorizada", 100, false, false, false, true, true, "X",
          "935240000012345   17/05/2024 10:31:02", "", ""},
         {"contingência", 0, false, false, false, true, false, "X",
-         "EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão (17/05/2024 10:30)",
+         "EMISSÃO EM CONTINGÊNCIA. Obrigatória a autorização em 168 horas após esta Emissão "
+         "(17/05/2024 10:30)",
          "MDF-E NÃO ENVIADO PARA SEFAZ", ""},
     };
     for (const auto& c : casos) {
@@ -121,8 +127,10 @@ TEST(DadosDAMDFe, ProtocoloEMensagens) {
         TMDFe m;
         ManifestoParaImpressao(m, c.comProtocolo ? Situacao::Autorizado : Situacao::NaoEnviado);
         m.procMDFe.cStat = c.cStat;
-        m.Ide.tpAmb = c.homologacao ? mdfe::TpcnTipoAmbiente::taHomologacao : mdfe::TpcnTipoAmbiente::taProducao;
-        m.Ide.tpEmis = c.contingencia ? mdfe::TpcnTipoEmissao::teContingencia : mdfe::TpcnTipoEmissao::teNormal;
+        m.Ide.tpAmb = c.homologacao ? mdfe::TpcnTipoAmbiente::taHomologacao
+                                    : mdfe::TpcnTipoAmbiente::taProducao;
+        m.Ide.tpEmis = c.contingencia ? mdfe::TpcnTipoEmissao::teContingencia
+                                      : mdfe::TpcnTipoEmissao::teNormal;
         engine::TMotorMDFeDAMDFeClass conf;
         conf.Cancelada = c.cancelada;
         conf.Encerrado = c.encerrado;
@@ -146,10 +154,12 @@ TEST(DadosDAMDFe, RodoviarioVeiculosCondutoresValesESeguros) {
     auto d = MontarDadosDAMDFe(m, conf, kAgora);
     EXPECT_EQ(d.placas, (std::vector<std::string>{"ABC-1D23 - SP", "DEF-4G56 - SP"}));
     EXPECT_EQ(d.rntrcs, (std::vector<std::string>{"12345678", "99887766"}));
-    EXPECT_EQ(d.condutores.front(), (std::pair<std::string, std::string>{"529.982.247-25", "MOTORISTA UM"}));
+    EXPECT_EQ(d.condutores.front(),
+              (std::pair<std::string, std::string>{"529.982.247-25", "MOTORISTA UM"}));
     EXPECT_EQ(d.responsavelSeguro, "Responsável pelo Seguro - TOMADOR SERVICO");
     ASSERT_EQ(d.valesPedagio.size(), m.rodo.infANTT.valePed.disp.Count());
-    EXPECT_EQ(d.valesPedagio[0][0], FormatarCNPJouCPF(m.rodo.infANTT.valePed.disp.GetItem(0).CNPJPg));
+    EXPECT_EQ(d.valesPedagio[0][0],
+              FormatarCNPJouCPF(m.rodo.infANTT.valePed.disp.GetItem(0).CNPJPg));
 
     // Layout 1.00: the manifest's own RNTRC and toll vouchers.
     m.infMDFe.versao = 1.0;

@@ -11,8 +11,9 @@
 #include "tests/support/MensagemDeErro.h"
 #include "tests/support/TempProgramFolder.h"
 
-#include <QImage>
 #include <QApplication>
+#include <QImage>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -35,7 +36,8 @@ using report::TMotorMDFeDAMDFeRL;
 std::string Espacos(const std::string& texto) {
     std::string r;
     for (const char c : texto) {
-        if (c == ' ' && !r.empty() && r.back() == ' ') continue;
+        if (c == ' ' && !r.empty() && r.back() == ' ')
+            continue;
         r.push_back(c);
     }
     return r;
@@ -47,7 +49,8 @@ bool Contem(const std::string& texto, const std::string& trecho) {
 
 int Ocorrencias(const std::string& texto, const std::string& trecho) {
     int n = 0;
-    for (auto p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+    for (auto p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1))
+        ++n;
     return n;
 }
 
@@ -69,22 +72,41 @@ TEST(DAMDFePDF, RodoviarioAutorizadoComNomeTextosECodigos) {
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_FALSE(fs::exists(pdf.string() + ".tmp"));
     EXPECT_EQ(InfoDoPdf(pdf, "Title"), "DAMDFe - MDFe nº 000.001.234");
-    EXPECT_TRUE(Contem(Executar("pdfinfo -meta " + Aspas(pdf)).saida,
-                       "Número:000.001.234; Data de emissão: 17/05/2024; CNPJ: 11.222.333/0001-81"));
+    EXPECT_TRUE(
+        Contem(Executar("pdfinfo -meta " + Aspas(pdf)).saida,
+               "Número:000.001.234; Data de emissão: 17/05/2024; CNPJ: 11.222.333/0001-81"));
 
     const auto paginas = PaginasDoPdf(pdf);
     ASSERT_EQ(paginas.size(), 1u);
     const std::string& t = paginas[0];
-    for (const char* esperado : {"DAMDFE", "TRANSPORTES EXEMPLO LTDA", "RUA DAS FLORES, CENTRO, 100", "SALA 2",
-                                 "SAO PAULO - SP   CEP: 01001-000", "CNPJ: 11.222.333/0001-81   IE: 123.456.789.012",
-                                 "TEL.: (11)3333-4444", "MODAL RODOVIÁRIO DE CARGA", "000.001.234", "001", "1/1",
-                                 "17/05/2024 10:30:15", "QTDE CT-e", "PESO TOTAL (Kg)", "12.000,1234",
-                                 "935240000012345   17/05/2024 10:31:02", "Consulte em:", "ABC-1D23 - SP",
-                                 "MOTORISTA UM", "529.982.247-25", "Responsável pelo Seguro - TOMADOR SERVICO",
-                                 "SEGURADORA EXEMPLO", "APOLICE123",
+    for (const char* esperado : {"DAMDFE",
+                                 "TRANSPORTES EXEMPLO LTDA",
+                                 "RUA DAS FLORES, CENTRO, 100",
+                                 "SALA 2",
+                                 "SAO PAULO - SP   CEP: 01001-000",
+                                 "CNPJ: 11.222.333/0001-81   IE: 123.456.789.012",
+                                 "TEL.: (11)3333-4444",
+                                 "MODAL RODOVIÁRIO DE CARGA",
+                                 "000.001.234",
+                                 "001",
+                                 "1/1",
+                                 "17/05/2024 10:30:15",
+                                 "QTDE CT-e",
+                                 "PESO TOTAL (Kg)",
+                                 "12.000,1234",
+                                 "935240000012345   17/05/2024 10:31:02",
+                                 "Consulte em:",
+                                 "ABC-1D23 - SP",
+                                 "MOTORISTA UM",
+                                 "529.982.247-25",
+                                 "Responsável pelo Seguro - TOMADOR SERVICO",
+                                 "SEGURADORA EXEMPLO",
+                                 "APOLICE123",
                                  "Relação dos Documentos Fiscais Eletrônicos",
-                                 "Município de Descarregamento: RIO DE JANEIRO", "Município de Descarregamento: NITERÓI",
-                                 "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", "USUÁRIO: OPERADOR",
+                                 "Município de Descarregamento: RIO DE JANEIRO",
+                                 "Município de Descarregamento: NITERÓI",
+                                 "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+                                 "USUÁRIO: OPERADOR",
                                  "Desenvolvido por Varmet"}) {
         EXPECT_TRUE(Contem(t, esperado)) << esperado;
     }
@@ -93,7 +115,8 @@ TEST(DAMDFePDF, RodoviarioAutorizadoComNomeTextosECodigos) {
     EXPECT_FALSE(Contem(t, "NÃO ENVIADO"));
 
     const auto codigos = CodigosDoPdf(pdf);
-    EXPECT_NE(std::find(codigos.begin(), codigos.end(), "QR-Code:" + m.infMDFeSupl.qrCodMDFe), codigos.end())
+    EXPECT_NE(std::find(codigos.begin(), codigos.end(), "QR-Code:" + m.infMDFeSupl.qrCodMDFe),
+              codigos.end())
         << ::testing::PrintToString(codigos);
     EXPECT_NE(std::find(codigos.begin(), codigos.end(), "CODE-128:" + chave), codigos.end())
         << ::testing::PrintToString(codigos);
@@ -114,9 +137,11 @@ TEST(DAMDFePDF, NaoEnviadoContingenciaESemQRCode) {
     EXPECT_TRUE(Contem(paginas[0], "MDF-E NÃO ENVIADO PARA SEFAZ"));
     EXPECT_FALSE(Contem(paginas[0], "HOMOLOGAÇÃO"));
     EXPECT_TRUE(Contem(paginas[0], "EMISSÃO EM CONTINGÊNCIA"));
+    EXPECT_TRUE(Contem(paginas[0], "(17/05/2024 10:30)")) << "the notice is printed whole";
     const auto codigos = CodigosDoPdf(damdfe.ArquivoPDF());
-    EXPECT_TRUE(std::none_of(codigos.begin(), codigos.end(), [](const std::string& c) { return c.starts_with("QR"); }))
-        << ::testing::PrintToString(codigos);
+    EXPECT_TRUE(std::none_of(codigos.begin(), codigos.end(), [](const std::string& c) {
+        return c.starts_with("QR");
+    })) << ::testing::PrintToString(codigos);
 }
 
 TEST(DAMDFePDF, ListaLongaContinuaNasFolhasSeguintes) {
@@ -125,7 +150,8 @@ TEST(DAMDFePDF, ListaLongaContinuaNasFolhasSeguintes) {
     damdfe.SetPathPDF(programa.path().string());
     TMDFe m;
     ManifestoAquaviario(m);
-    m.infMDFe.Id = "MDFe" + mdfe::BuildAccessKey(35, "11222333000181", "58", 1, 77, 1, 24681357, m.Ide.dhEmi);
+    m.infMDFe.Id =
+        "MDFe" + mdfe::BuildAccessKey(35, "11222333000181", "58", 1, 77, 1, 24681357, m.Ide.dhEmi);
     auto& mun = m.infDoc.infMunDescarga.GetItem(0);
     for (int i = 1; i <= 300; ++i) {
         mun.infCTe.New().chCTe = ChaveExemplo("57", i);
@@ -149,7 +175,8 @@ TEST(DAMDFePDF, ListaLongaContinuaNasFolhasSeguintes) {
         documentos += Ocorrencias(t, "3524 0511 2223 3300 0181 57");
     }
     int esperados = 0;
-    for (const auto& md : m.infDoc.infMunDescarga) esperados += static_cast<int>(md.infCTe.Count());
+    for (const auto& md : m.infDoc.infMunDescarga)
+        esperados += static_cast<int>(md.infCTe.Count());
     EXPECT_EQ(documentos, esperados);
 }
 
@@ -170,7 +197,8 @@ TEST(DAMDFePDF, PastaDoPdf) {
 
     // With the separator the engine's path rules extend it from the first manifest.
     damdfe.UsaSeparadorPathPDF = true;
-    EXPECT_EQ(damdfe.PathPDF(), (programa.path() / "x").string() + "/") << "no manifest, no extension";
+    EXPECT_EQ(damdfe.PathPDF(), (programa.path() / "x").string() + "/")
+        << "no manifest, no extension";
     auto& arquivos = motor.Configuracoes().Arquivos();
     arquivos.SepararPorCNPJ = true;
     arquivos.SepararPorAno = true;
@@ -230,7 +258,8 @@ TEST(DAMDFEImpressao, ColecaoInteiraEmUmTrabalhoComFolhasPorManifesto) {
     auto& segundo = motor.Manifestos().Add().MDFe();
     ManifestoRodoviarioNFe(segundo);
     segundo.Ide.nMDF = 99;
-    segundo.infMDFe.Id = "MDFe" + mdfe::BuildAccessKey(35, "11222333000181", "58", 1, 99, 1, 24681357, segundo.Ide.dhEmi);
+    segundo.infMDFe.Id = "MDFe" + mdfe::BuildAccessKey(35, "11222333000181", "58", 1, 99, 1,
+                                                       24681357, segundo.Ide.dhEmi);
     segundo.procMDFe.cStat = 101;
     motor.Manifestos().Imprimir();
 
@@ -251,7 +280,8 @@ TEST(DAMDFEImpressao, ColecaoInteiraEmUmTrabalhoComFolhasPorManifesto) {
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_TRUE(fs::exists(pasta.path() / (motor.Manifestos().Items(i).NumID() + "-mdfe.pdf")));
     }
-    EXPECT_EQ(damdfe.ArquivoPDF(), (pasta.path() / (motor.Manifestos().Items(1).NumID() + "-mdfe.pdf")).string());
+    EXPECT_EQ(damdfe.ArquivoPDF(),
+              (pasta.path() / (motor.Manifestos().Items(1).NumID() + "-mdfe.pdf")).string());
 }
 
 } // namespace
@@ -261,7 +291,8 @@ namespace {
 int ImagensDoPdf(const std::string& pdf) {
     std::istringstream linhas(Executar("pdfimages -list " + Aspas(pdf)).saida);
     int n = -2; // two heading lines
-    for (std::string l; std::getline(linhas, l);) ++n;
+    for (std::string l; std::getline(linhas, l);)
+        ++n;
     return std::max(n, 0);
 }
 
@@ -328,6 +359,30 @@ TEST(DAMDFEImpressao, VisualizacaoModalComAsFolhasDoManifesto) {
     damdfe.ImprimirDAMDFe(&m);
     EXPECT_EQ(titulo, QString::fromUtf8("Manifesto Eletrônico de Documentos Fiscais - MDF-e"));
     EXPECT_EQ(paginas, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DAMDFEImpressao, DialogoDeImpressaoCanceladoNaoImprime) {
+    TempDir pasta;
+    DAMDFeEmArquivo damdfe;
+    damdfe.destino = pasta.path() / "trabalho.pdf";
+    damdfe.MostraPreview = false;
+    damdfe.MostraSetup = true;
+    TMDFe m;
+    ManifestoParaImpressao(m, Situacao::Autorizado);
+    bool dialogo = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialogo = true;
+            d->reject();
+        }
+    });
+    damdfe.ImprimirDAMDFe(&m);
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(damdfe.trabalhos, 0);
 }
 
 } // namespace

@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr const char* kUso = "uso: varmet-cli damdfe pdf ARQUIVO [--pasta PASTA] [--cancelado] [--encerrado]\n"
-                             "     (PASTA padrão: \"pdf\" na pasta do programa)\n";
+constexpr const char* kUso =
+    "uso: varmet-cli damdfe pdf ARQUIVO [--pasta PASTA] [--cancelado] [--encerrado]\n"
+    "     (PASTA padrão: \"pdf\" na pasta do programa)\n";
 
 int pdf(varmet::cli::Contexto& ctx) {
     std::string arquivo, pasta;
