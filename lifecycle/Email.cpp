@@ -5,6 +5,7 @@
 #include "config/Dialogos.h"
 #include "config/ProgramFolder.h"
 #include "data/DtmMDFE.h"
+#include "data/EmitenteClass.h"
 #include "data/Mascaras.h"
 #include "engine/Manifestos.h"
 #include "lifecycle/Configurar.h"
@@ -88,6 +89,10 @@ bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
     if (Aparar(opcoes.destinatario).empty())
         throw std::runtime_error(kMsgDestinatarioNaoInformado);
     dtm.MotorMail.ConfirmacaoLeitura = opcoes.confirmacaoLeitura;
+    // The engine set-up gives no sender, which the mail server requires: the company's address
+    // and name, as the accountant export uses.
+    dtm.MotorMail.From = Aparar(dtm.emitente().EMAIL);
+    dtm.MotorMail.FromName = Aparar(dtm.emitente().RAZAO_SOCIAL);
 
     auto& motor = dtm.MotorMDFe;
     auto& manifestos = motor.Manifestos();

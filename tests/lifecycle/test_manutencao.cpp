@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 using namespace varmet;
 using ::testing::HasSubstr;
@@ -489,6 +490,199 @@ TEST_F(ManutencaoTest, RefusedOrUnrecordedEventsLeaveNothingWritten) {
     EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "E");
     EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), "100");
     EXPECT_TRUE(eventos(numero).empty());
+}
+
+TEST(CorpoEmailMDFe, NumberAndSeriesWithLeadingZeros) {
+    mdfe::TMDFe m;
+    m.Ide.nMDF = 42;
+    m.Ide.serie = 1;
+    m.Ide.dhEmi = DateTime::fromParts(2025, 3, 7, 9, 5);
+    m.emit.xNome = "EMPRESA TESTE LTDA";
+    m.emit.enderEmit.xMun = "BELO HORIZONTE";
+    m.emit.enderEmit.UF = "MG";
+    m.procMDFe.dhRecbto = DateTime::fromParts(2025, 3, 8, 1, 2);
+    const auto corpo = lifecycle::CorpoEmailMDFe(m);
+    EXPECT_EQ(corpo[3], "Número:000000042");
+    EXPECT_EQ(corpo[4], "Série: 001");
+    EXPECT_EQ(corpo[5], "Data de Emissão: 07/03/2025");
+    EXPECT_EQ(corpo[8], "Autorizado em: 08/03/2025");
+    EXPECT_THAT(corpo, ::testing::Contains("BELO HORIZONTE/MG"));
+    EXPECT_THAT(corpo, ::testing::Contains(std::string(30, '-')));
+    EXPECT_EQ(lifecycle::AssuntoEmailMDFe(m),
+              "Manifesto Eletrônico de Documentos Fiscais: EMPRESA TESTE LTDA");
+}
+
+// The names inside a ZIP file, read by an independent tool.
+std::vector<std::string> EntradasZip(const fs::path& zip) {
+    const auto r = vt::Executar("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                "print('\\n'.join(sorted(i.filename + ' ' + str(i.compress_type) "
+                                "for i in z.infolist())))\" " +
+                                vt::Aspas(zip));
+    EXPECT_EQ(r.status, 0) << r.saida;
+    std::vector<std::string> nomes;
+    std::string linha;
+    std::istringstream in(r.saida);
+    while (std::getline(in, linha)) {
+        if (!linha.empty())
+            nomes.push_back(linha);
+    }
+    return nomes;
+}
+
+std::string LerDoZip(const fs::path& zip, const std::string& nome) {
+    const auto r = vt::Executar("python3 -c \"import sys; import zipfile; "
+                                "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
+                                vt::Aspas(zip) + " " + vt::Aspas(nome));
+    return r.saida;
+}
+
+class EmailTest : public ManutencaoTest {
+protected:
+    EmailTest() {
+        b_.configuracao({{"EMAIL_SERVIDOR", " 127.0.0.1 "}, {"EMAIL_PORTA", smtp_.porta()}});
+    }
+    ServidorSmtpTeste smtp_{ServidorSmtpTeste::Opcoes{}};
+};
+
+TEST_F(EmailTest, OneManifestWithItsXmlAndPdf) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+    const std::string chave = coluna(numero, "XML_CHAVE");
+
+    lifecycle::OpcoesEmailMDFe opcoes;
+    opcoes.destinatario = "   ";
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::EnviarEmailMDFe(b_.dtm(), x, opcoes); }),
+              lifecycle::kMsgDestinatarioNaoInformado);
+
+    opcoes.destinatario = "cliente@exemplo.com.br";
+    opcoes.anexarPdf = true;
+    opcoes.confirmacaoLeitura = true;
+    ASSERT_TRUE(lifecycle::EnviarEmailMDFe(b_.dtm(), x, opcoes)) << mensagem()->texto;
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+
+    ASSERT_EQ(smtp_.mensagens(), 1);
+    const auto m = smtp_.mensagem(1);
+    EXPECT_EQ(m.assunto, "Manifesto Eletrônico de Documentos Fiscais: EMPRESA TESTE LTDA");
+    EXPECT_THAT(m.para, HasSubstr("cliente@exemplo.com.br"));
+    EXPECT_FALSE(m.confirmacao.empty());
+    EXPECT_THAT(m.texto, HasSubstr("Chave de acesso: " + chave));
+    EXPECT_THAT(m.texto, HasSubstr("Número do protocolo: 931250000000001"));
+    const std::string anexoXml = m.anexo(chave + "-mdfe.xml");
+    EXPECT_THAT(anexoXml, HasSubstr("<nProt>931250000000001</nProt>"));
+    EXPECT_EQ(vt::ErrosDeSchema(anexoXml, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
+    EXPECT_EQ(m.anexo(chave + "-mdfe.pdf"), "%PDF-1.4 " + chave);
+}
+
+TEST_F(EmailTest, SendingFailureIsShownAndKeepsTheDialogOpen) {
+    const int numero = autorizado();
+    b_.configuracao({{"EMAIL_PORTA", 1}}); // nothing listens there
+    lifecycle::OpcoesEmailMDFe opcoes;
+    opcoes.destinatario = "cliente@exemplo.com.br";
+    EXPECT_FALSE(lifecycle::EnviarEmailMDFe(b_.dtm(), xml(numero), opcoes));
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_THAT(mensagem()->texto,
+                StartsWith(std::string(lifecycle::kMsgErroEnviarMDFe) + "\r\n\r\n"));
+    EXPECT_EQ(mensagem()->titulo, "Erro");
+    EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_FALSE(b_.dialogos().esperaVisivel());
+}
+
+TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
+    const int ultimoDia = autorizado();
+    const int meioDoMes = autorizado();
+    const int cancelado = autorizado();
+    const int abril = autorizado();
+    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-03-31 23:59:00' WHERE ID_MDFE = " +
+                     std::to_string(ultimoDia));
+    b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'C' WHERE ID_MDFE = " +
+                     std::to_string(cancelado));
+    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-04-01 00:00:00' WHERE ID_MDFE = " +
+                     std::to_string(abril));
+    b_.gravar();
+
+    lifecycle::TExportacaoXml exportacao(b_.dtm(), std::make_unique<DAMDFeArquivo>());
+    lifecycle::OpcoesExportacao opcoes;
+    opcoes.destinatario = "contador@exemplo.com.br";
+    opcoes.periodo = {DateTime::fromParts(2025, 3, 1), DateTime::fromParts(2025, 3, 31)};
+    opcoes.anexarPdf = true;
+
+    // An existing file chosen is replaced.
+    vt::TempDir destino;
+    const fs::path zip = destino.write("backup.zip", "conteúdo antigo");
+    std::vector<std::string> propostos;
+    exportacao.Enviar(opcoes, [&](const std::string& proposto) {
+        propostos.push_back(proposto);
+        return std::optional<std::string>(zip.string());
+    });
+
+    EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
+    const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
+    const std::string k2 = coluna(meioDoMes, "XML_CHAVE");
+    std::vector<std::string> esperado = {"MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
+                                         "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(EntradasZip(zip), esperado);
+    // The manifest as transmitted, without its protocol.
+    EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"), coluna(ultimoDia, "XML_STRING") + "\r\n");
+    EXPECT_EQ(exportacao.ArquivoZip(), zip.string());
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "VBS_DIR_250307090501"));
+
+    ASSERT_EQ(smtp_.mensagens(), 1);
+    const auto m = smtp_.mensagem(1);
+    EXPECT_EQ(m.assunto, "Arquivos XML.");
+    EXPECT_THAT(m.para, HasSubstr("contador@exemplo.com.br"));
+    EXPECT_THAT(m.de, HasSubstr("fiscal@teste.com.br"));
+    EXPECT_THAT(m.texto, HasSubstr("periodo de: 01/03/2025 - 31/03/2025"));
+    EXPECT_THAT(m.texto, HasSubstr("CNPJ: 11.222.333/0001-81"));
+    EXPECT_EQ(m.anexo("backup.zip"), vt::ReadFile(zip));
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+}
+
+TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
+    autorizado();
+    lifecycle::TExportacaoXml exportacao(b_.dtm());
+    lifecycle::OpcoesExportacao opcoes;
+    opcoes.destinatario = "contador@exemplo.com.br";
+    int escolhas = 0;
+    const auto cancelar = [&](const std::string&) {
+        ++escolhas;
+        return std::optional<std::string>();
+    };
+
+    const struct {
+        const char* nome;
+        DateTime inicial, final;
+        std::string destinatario, erro;
+    } casos[] = {
+        {"periodo invertido", DateTime::fromParts(2025, 3, 2), DateTime::fromParts(2025, 3, 1),
+         "contador@exemplo.com.br", lifecycle::kMsgPeriodoIncorreto},
+        {"sem destinatario", DateTime::fromParts(2025, 3, 1), DateTime::fromParts(2025, 3, 31), " ",
+         lifecycle::kMsgDestinatarioNaoInformado},
+        {"periodo vazio", DateTime::fromParts(2025, 2, 1), DateTime::fromParts(2025, 2, 28),
+         "contador@exemplo.com.br", lifecycle::kMsgSemRegistrosPeriodo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        opcoes.periodo = {c.inicial, c.final};
+        opcoes.destinatario = c.destinatario;
+        EXPECT_EQ(vt::MensagemDe([&] { exportacao.Enviar(opcoes, cancelar); }), c.erro);
+    }
+    EXPECT_EQ(escolhas, 0);
+    EXPECT_EQ(smtp_.mensagens(), 0);
+
+    // The file dialog cancelled on the first run: no ZIP to send.
+    opcoes.periodo = {DateTime::fromParts(2025, 3, 7), DateTime::fromParts(2025, 3, 7)};
+    opcoes.destinatario = "contador@exemplo.com.br";
+    exportacao.Enviar(opcoes, cancelar);
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(smtp_.mensagens(), 0);
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_THAT(mensagem()->texto,
+                StartsWith(std::string(lifecycle::kMsgErroEnviarEmailContabil) + "\r\n\r\n"));
+    EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    fs::remove_all(fs::temp_directory_path() / "VBS_DIR_250307090501");
 }
 
 } // namespace
