@@ -99,6 +99,7 @@ TfrmMDFEcadastro::Lista TfrmMDFEcadastro::novaLista(
     for (const auto& [campo, tituloColuna] : colunas) cols.push_back({campo, tituloColuna});
     ui::LigarGrade(*l.grade, &ds, std::move(cols));
     l.grade->horizontalHeader()->setStretchLastSection(true);
+    l.grade->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     l.grade->verticalHeader()->setVisible(false);
     v->addWidget(l.grade, 1);
     return l;
@@ -488,6 +489,7 @@ void TfrmMDFEcadastro::montarDocumentos() {
         ui::LigarGrade(*municipios, &dtm_.tabMDFE_LOCAL_DESCARREGAMENTO,
                        {{"lookCIDADE", "Município"}});
         municipios->horizontalHeader()->setStretchLastSection(true);
+        municipios->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         municipios->verticalHeader()->setVisible(false);
         esquerda->addWidget(municipios, 1);
         h->addLayout(esquerda, 1);

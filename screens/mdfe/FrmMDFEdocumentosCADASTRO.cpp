@@ -87,6 +87,7 @@ ListaSubForm TfrmMDFEdocNivel::novaLista(QWidget* pai, const QString& titulo, da
     for (auto& [campo, t] : colunas) cols.push_back({campo, t});
     ui::LigarGrade(*l.grade, &ds, std::move(cols));
     l.grade->horizontalHeader()->setStretchLastSection(true);
+    l.grade->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     l.grade->verticalHeader()->setVisible(false);
     v->addWidget(l.grade, 1);
 

@@ -73,6 +73,7 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(data::TdtmMDFE& dtm, config::Di
     grdAverbacao = new QTableView(averbacoes);
     ui::LigarGrade(*grdAverbacao, &dtm.tabMDFE_SEGUROS_AVERBACAO, {{"NAVER", "Número do Averbação"}});
     grdAverbacao->horizontalHeader()->setStretchLastSection(true);
+    grdAverbacao->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     va->addWidget(grdAverbacao, 1);
     v->addWidget(averbacoes, 1);
 
