@@ -30,9 +30,13 @@ public:
     }
 };
 
+const char* const kEntradaLivre = "varmetEntradaLivre";
+
 } // namespace
 
 void EntradaMaiuscula(QLineEdit& edit) { edit.setValidator(new ValidadorMaiusculas(&edit)); }
+
+void EntradaLivre(QLineEdit& edit) { edit.setProperty(kEntradaLivre, true); }
 
 TfrmDefault::TfrmDefault(QWidget* parent, config::Dialogos* dialogos)
     : QDialog(parent), dialogos_(dialogos) {
@@ -93,6 +97,7 @@ void TfrmDefault::prepararControles() {
         QWidget* pai = edit->parentWidget();
         if (qobject_cast<QAbstractSpinBox*>(pai) || qobject_cast<QComboBox*>(pai)) continue;
         if (edit->property(LigacaoCampo::kPropriedade).isValid()) continue;
+        if (edit->property(kEntradaLivre).toBool()) continue;
         if (edit->echoMode() != QLineEdit::Normal || edit->validator()) continue;
         EntradaMaiuscula(*edit);
     }

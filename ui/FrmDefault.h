@@ -91,5 +91,7 @@ QPoint PosicaoInicialJanela(const QRect& tela, const QRect& dono, const QSize& t
 
 // Upper-case input for an edit (what the operator types is upper-cased as typed).
 void EntradaMaiuscula(QLineEdit& edit);
+// Keeps a plain edit out of the screen's upper-case rule (e-mail addresses, file names).
+void EntradaLivre(QLineEdit& edit);
 
 } // namespace varmet::ui

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -185,6 +186,42 @@ private:
     QComboBox* combo_;
 };
 
+class LigacaoDateTimeEdit final : public LigacaoCampo {
+public:
+    LigacaoDateTimeEdit(QDateTimeEdit& editor, data::DataSet& ds, const std::string& nome)
+        : LigacaoCampo(editor, ds, nome), editor_(&editor) {
+        editor.setSpecialValueText(" ");
+        QObject::connect(&editor, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& v) {
+            if (carregando()) return;
+            gravar([&](data::Field& f) {
+                if (v == editor_->minimumDateTime()) {
+                    f.clear();
+                    return;
+                }
+                const QDate d = v.date();
+                const QTime t = v.time();
+                f.setDateTime(mdfe::DateTime::fromParts(d.year(), d.month(), d.day(), t.hour(),
+                                                        t.minute(), t.second(), t.msec()));
+            });
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        const mdfe::DateTime v = f ? f->asDateTime() : mdfe::DateTime();
+        if (v.isNull()) {
+            editor_->setDateTime(editor_->minimumDateTime());
+            return;
+        }
+        editor_->setDateTime(QDateTime(QDate(v.year(), v.month(), v.day()),
+                                       QTime(v.hour(), v.minute(), v.second())));
+    }
+
+private:
+    QDateTimeEdit* editor_;
+};
+
 } // namespace
 
 LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo) {
@@ -198,6 +235,15 @@ LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std:
 
 LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo) {
     return new LigacaoComboBox(combo, dataSet, campo);  // owned by the combo box
+}
+
+} // namespace varmet::ui
+
+namespace varmet::ui {
+
+LigacaoCampo* LigarDateTimeEdit(QDateTimeEdit& editor, data::DataSet& dataSet,
+                                const std::string& campo) {
+    return new LigacaoDateTimeEdit(editor, dataSet, campo);  // owned by the editor
 }
 
 } // namespace varmet::ui

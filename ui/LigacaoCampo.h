@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QLineEdit;
 
 namespace varmet::data {
@@ -75,5 +76,9 @@ LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std:
                             const std::string& marcado = "S", const std::string& desmarcado = "N");
 // A combo box over a coded column: the item index is the 0-based code (null: no item).
 LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo);
+// A date or date-time editor (QDateEdit included). A null field shows the editor's minimum as a
+// blank; choosing the minimum stores null.
+LigacaoCampo* LigarDateTimeEdit(QDateTimeEdit& editor, data::DataSet& dataSet,
+                                const std::string& campo);
 
 } // namespace varmet::ui

@@ -21,7 +21,8 @@
 
 namespace varmet::testing {
 
-// CLIENTE: ID (key, max + 1 on a new row), NOME (required, "Nome"), FONE.
+// CLIENTE: ID (key, max + 1 on a new row), NOME (required, "Nome"), FONE, ATIVO ("S"/"N"),
+// TIPO (a 0-based code), NASCIMENTO (date).
 class BancoClientes {
 public:
     BancoClientes() : db_(Onde::Local) {
@@ -29,7 +30,8 @@ public:
             data::Connection ddl;
             ddl.open(db_.params());
             data::Command(ddl, "CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, "
-                               "NOME VARCHAR(40) NOT NULL, FONE VARCHAR(15))")
+                               "NOME VARCHAR(40) NOT NULL, FONE VARCHAR(15), ATIVO CHAR(1), "
+                               "TIPO SMALLINT, NASCIMENTO DATE)")
                 .execute();
             ddl.CommitRetaining();
         }

@@ -2,12 +2,14 @@
 
 #include "ui/DataSetModel.h"
 #include "ui/DataSource.h"
+#include "ui/NavegadorDataSet.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,11 @@ TEST(TfrmDefaultConsulta, EmptyListThenInserirAlterarExcluirFromTheList) {
     EXPECT_EQ(t.labNavigator->text(), linha(3, 3));
     EXPECT_TRUE(t.btnAlterar->isEnabled());
     EXPECT_EQ(t.dbGrid->currentIndex().row(), 2);
+    EXPECT_FALSE(t.navDefault->btnProximo->isEnabled());
+    t.navDefault->btnPrimeiro->click();
+    EXPECT_EQ(t.labNavigator->text(), linha(1, 3));
+    EXPECT_EQ(t.dbGrid->currentIndex().row(), 0);
+    EXPECT_FALSE(t.navDefault->btnAnterior->isEnabled());
 
     t.qryDefault()->moveTo(2);
     EXPECT_EQ(t.dbGrid->currentIndex().row(), 1);  // the grid follows the list

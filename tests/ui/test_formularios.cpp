@@ -6,6 +6,9 @@
 #include "ui/MascarasEdit.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -77,6 +80,7 @@ TEST(TfrmDefault, EnterMovesOnPlainEditsTypeInCapitalsClosesOnlyByItsButtons) {
     Dialogo d;
     auto* ligada = new QLineEdit(d.pnlCorpo);
     ui::LigarEdit(*ligada, b.tabCLIENTE, "NOME");
+    ui::EntradaLivre(*d.segundo);
     d.resize(400, 300);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -91,6 +95,8 @@ TEST(TfrmDefault, EnterMovesOnPlainEditsTypeInCapitalsClosesOnlyByItsButtons) {
     EXPECT_EQ(d.focusWidget(), d.primeiro);  // Ctrl+Enter stays
     QTest::keyClick(d.primeiro, Qt::Key_Return);
     EXPECT_EQ(d.focusWidget(), d.segundo);
+    QTest::keyClicks(d.segundo, "nfe@empresa.com");
+    EXPECT_EQ(d.segundo->text(), "nfe@empresa.com");  // kept out of the capitals
     QTest::keyClick(d.segundo, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(d.focusWidget(), d.senha);
     QTest::keyClicks(d.senha, "Segredo");
@@ -124,6 +130,62 @@ TEST(TfrmDefault, TallFormsOnAn800x600ScreenOpenAtTheTopLeftCorner) {
     EXPECT_EQ(ui::PosicaoInicialJanela(maior, dono, {200, 100}), QPoint(200, 200));  // on the owner
 }
 
+// Bound controls show the current row, follow it, and write what the operator does.
+TEST(LigacaoCampo, ControlsFollowTheRowAndWriteWhatIsDone) {
+    BancoClientes b;
+    b.inserir(1, "ALFA");
+    b.inserir(2, "BETA");
+    data::Command(b.cnx, "UPDATE CLIENTE SET ATIVO = 'S', TIPO = 1, NASCIMENTO = '2001-02-03' "
+                         "WHERE ID = 1")
+        .execute();
+    data::DataSet q(b.cnx, "qryCLIENTE");
+    q.setSql("SELECT * FROM CLIENTE ORDER BY ID");
+    q.open();
+    QWidget tela;
+    auto* nome = new QLineEdit(&tela);
+    auto* ativo = new QCheckBox(&tela);
+    auto* tipo = new QComboBox(&tela);
+    tipo->addItems({"Zero", "Um", "Dois"});
+    auto* nascimento = new QDateEdit(&tela);
+    nascimento->setMinimumDate(QDate(1900, 1, 1));
+    ui::LigarEdit(*nome, q, "NOME");
+    ui::LigarCheckBox(*ativo, q, "ATIVO");
+    ui::LigarComboBox(*tipo, q, "TIPO");
+    ui::LigarDateTimeEdit(*nascimento, q, "NASCIMENTO");
+
+    EXPECT_EQ(nome->text(), "ALFA");
+    EXPECT_TRUE(ativo->isChecked());
+    EXPECT_EQ(tipo->currentIndex(), 1);
+    EXPECT_EQ(nascimento->date(), QDate(2001, 2, 3));
+    q.next();
+    EXPECT_EQ(nome->text(), "BETA");
+    EXPECT_FALSE(ativo->isChecked());
+    EXPECT_EQ(tipo->currentIndex(), -1);
+    EXPECT_EQ(nascimento->date(), QDate(1900, 1, 1));  // null: shown blank
+    EXPECT_EQ(q.state(), data::DataSetState::Browse);
+
+    ativo->click();
+    EXPECT_EQ(q.state(), data::DataSetState::Edit);
+    tipo->setCurrentIndex(2);
+    emit tipo->activated(2);
+    nascimento->setDate(QDate(1999, 12, 31));
+    q.post();
+    q.close();
+    q.open();
+    q.last();
+    EXPECT_EQ(q.field("ATIVO").asString(), "S");
+    EXPECT_EQ(q.field("TIPO").asInt64(), 2);
+    EXPECT_EQ(q.field("NASCIMENTO").text(), "31/12/1999");
+
+    ativo->click();
+    nascimento->setDate(nascimento->minimumDate());
+    EXPECT_EQ(q.field("ATIVO").asString(), "N");
+    EXPECT_TRUE(q.field("NASCIMENTO").isNull());
+    q.cancel();
+    EXPECT_TRUE(ativo->isChecked());  // the row's values come back
+    EXPECT_EQ(nascimento->date(), QDate(1999, 12, 31));
+}
+
 // The grid model follows every change of its dataset (checked by Qt's own model tester) and
 // shows display labels and display texts.
 TEST(DataSetModel, FollowsTheDataSet) {
@@ -142,7 +204,7 @@ TEST(DataSetModel, FollowsTheDataSet) {
     EXPECT_EQ(m->rowCount(), 0);
     q.open();
     ASSERT_EQ(m->rowCount(), 2);
-    ASSERT_EQ(m->columnCount(), 2);
+    ASSERT_EQ(m->columnCount(), 5);  // ID hidden
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Telefone");
     EXPECT_EQ(m->index(0, 0).data().toString(), "ALFA");
     EXPECT_EQ(m->index(0, 1).data().toString(), "-");
