@@ -14,20 +14,30 @@ namespace {
 const char* MensagemDoStatus(mdfe::TStatusMotorMDFe status) {
     using S = mdfe::TStatusMotorMDFe;
     switch (status) {
-    case S::stMDFeStatusServico: return "Verificando Status do servico...";
-    case S::stMDFeRecepcao: return "Enviando dados da MDF-e...";
-    case S::stMDFeRetRecepcao: return "Recebendo dados da MDF-e...";
-    case S::stMDFeConsulta: return "Consultando MDF-e...";
-    case S::stMDFeRecibo: return "Consultando recibo de lote...";
-    case S::stMDFeEmail: return "Enviando Manifesto Eletrônico por e-mail...";
-    case S::stMDFeEvento: return "Enviando evento...";
-    default: return nullptr;
+    case S::stMDFeStatusServico:
+        return "Verificando Status do servico...";
+    case S::stMDFeRecepcao:
+        return "Enviando dados da MDF-e...";
+    case S::stMDFeRetRecepcao:
+        return "Recebendo dados da MDF-e...";
+    case S::stMDFeConsulta:
+        return "Consultando MDF-e...";
+    case S::stMDFeRecibo:
+        return "Consultando recibo de lote...";
+    case S::stMDFeEmail:
+        return "Enviando Manifesto Eletrônico por e-mail...";
+    case S::stMDFeEvento:
+        return "Enviando evento...";
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-config::Dialogos& TdtmMDFE::dialogos() const { return dtmDefault_.dialogos(); }
+config::Dialogos& TdtmMDFE::dialogos() const {
+    return dtmDefault_.dialogos();
+}
 
 void TdtmMDFE::prepararMotor() {
     auto& c = MotorMDFe.Configuracoes();
@@ -41,7 +51,8 @@ void TdtmMDFE::prepararMotor() {
 }
 
 void TdtmMDFE::MotorMDFeStatusChange(engine::TMotorDFe&) {
-    const bool producao = MotorMDFe.Configuracoes().WebServices().Ambiente == mdfe::TpcnTipoAmbiente::taProducao;
+    const bool producao =
+        MotorMDFe.Configuracoes().WebServices().Ambiente == mdfe::TpcnTipoAmbiente::taProducao;
     const mdfe::TStatusMotorMDFe status = MotorMDFe.Status();
     if (status == mdfe::TStatusMotorMDFe::stMDFeIdle) {
         dialogos().fecharEspera();

@@ -20,7 +20,8 @@ using detail::Aparado;
 
 std::string Pasta(const fs::path& caminho) {
     std::string s = caminho.string();
-    if (!s.ends_with('/')) s += '/';
+    if (!s.ends_with('/'))
+        s += '/';
     return s;
 }
 
@@ -102,9 +103,14 @@ void Configurar(data::TdtmMDFE& dtm) {
     ws.SetUF(texto("WS_UF_DESTINO"));
     ws.Visualizar = false;
     switch (CodigoAmbiente(cfg.field("ID_TIPO_AMBIENTE").asString())) {
-    case 0: ws.Ambiente = mdfe::TpcnTipoAmbiente::taProducao; break;
-    case 1: ws.Ambiente = mdfe::TpcnTipoAmbiente::taHomologacao; break;
-    default: break; // any other code leaves the environment as it was
+    case 0:
+        ws.Ambiente = mdfe::TpcnTipoAmbiente::taProducao;
+        break;
+    case 1:
+        ws.Ambiente = mdfe::TpcnTipoAmbiente::taHomologacao;
+        break;
+    default:
+        break; // any other code leaves the environment as it was
     }
     ws.SetProxyHost(texto("WS_PROXY_HOST"));
     ws.SetProxyPort(texto("WS_PROXY_PORTA"));

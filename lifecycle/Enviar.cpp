@@ -11,7 +11,6 @@
 #include "engine/Manifestos.h"
 #include "engine/WebServicesMDFe.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace varmet::lifecycle {
@@ -33,20 +32,24 @@ std::string CodigoRetornoNaoEsperado(int cStat, const std::string& xMotivo) {
 
 } // namespace
 
-std::string LoteDoMomento(mdfe::DateTime momento) { return momento.format("yyyymmddhhnnss"); }
+std::string LoteDoMomento(mdfe::DateTime momento) {
+    return momento.format("yyyymmddhhnnss");
+}
 
 void Enviar(data::TdtmMDFE& dtm) {
     engine::TMotorMDFe& motor = dtm.MotorMDFe;
     engine::TManifestos& manifestos = motor.Manifestos();
     data::Connection& cnx = dtm.dtmDefault().cnx_BD;
-    const auto statusRecibo = [&motor] { return std::to_string(motor.WebServices().Retorno.cStat); };
+    const auto statusRecibo = [&motor] {
+        return std::to_string(motor.WebServices().Retorno.cStat);
+    };
 
     manifestos.Assinar();
     try {
         manifestos.Validar();
     } catch (const std::exception& e) {
-        throw std::runtime_error(kMsgErroAoEnviar + std::string(kQuebra) + statusRecibo() + ";  " + kQuebra +
-                                 e.what());
+        throw std::runtime_error(kMsgErroAoEnviar + std::string(kQuebra) + statusRecibo() + ";  " +
+                                 kQuebra + e.what());
     }
 
     // The key and the signed document are kept whatever the authority answers.
@@ -62,7 +65,8 @@ void Enviar(data::TdtmMDFE& dtm) {
         motor.Enviar(LoteDoMomento(dtm.Agora()), true, false);
 
         const mdfe::TProcMDFe& prot = manifestos.Items(0).MDFe().procMDFe;
-        if (prot.cStat != 100) throw std::runtime_error(CodigoRetornoNaoEsperado(prot.cStat, prot.xMotivo));
+        if (prot.cStat != 100)
+            throw std::runtime_error(CodigoRetornoNaoEsperado(prot.cStat, prot.xMotivo));
 
         data::Command& upd = dtm.updEnviado;
         upd.setParam("ID_SITUACAO", std::string("E"));
@@ -85,12 +89,14 @@ void Enviar(data::TdtmMDFE& dtm) {
 }
 
 void SalvarEvento(data::TdtmMDFE& dtm, int vID, int vID_SERIE, const std::string& vTipo,
-                  const std::string& vJustificativa, mdfe::DateTime vDataHoraEvento, std::int64_t vNumeroLote) {
+                  const std::string& vJustificativa, mdfe::DateTime vDataHoraEvento,
+                  std::int64_t vNumeroLote) {
     const int idEvento = dtm.mdfeClass().GetNEW_ID_MDFE_EVENTO(vID, vID_SERIE);
     const int sequencia = dtm.mdfeClass().GetNEW_ID_MDFE_EVENTO_SEQUENCIA(vID, vID_SERIE, vTipo);
 
     const auto& retornos = dtm.MotorMDFe.WebServices().EnvEvento.EventoRetorno.retEvento;
-    if (retornos.Empty()) throw std::runtime_error("Nenhum retorno do evento para registrar.");
+    if (retornos.Empty())
+        throw std::runtime_error("Nenhum retorno do evento para registrar.");
     const mdfe::TRetInfEvento& ret = retornos[0];
 
     data::Command& ins = dtm.updEvento;

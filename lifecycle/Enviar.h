@@ -39,6 +39,7 @@ void Enviar(data::TdtmMDFE& dtm);
 // status, reason, XML), numbered by the event and per-type sequence generators (in that order).
 // Neither commits nor catches: the caller does both.
 void SalvarEvento(data::TdtmMDFE& dtm, int vID, int vID_SERIE, const std::string& vTipo,
-                  const std::string& vJustificativa, mdfe::DateTime vDataHoraEvento, std::int64_t vNumeroLote);
+                  const std::string& vJustificativa, mdfe::DateTime vDataHoraEvento,
+                  std::int64_t vNumeroLote);
 
 } // namespace varmet::lifecycle

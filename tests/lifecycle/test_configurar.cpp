@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 std::set<fs::path> Conteudo(const fs::path& pasta) {
     std::set<fs::path> r;
-    for (const auto& e : fs::recursive_directory_iterator(pasta)) r.insert(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(pasta))
+        r.insert(e.path());
     return r;
 }
 
@@ -60,7 +61,8 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
 
     const fs::path programa = b_.pasta().path();
     const fs::path documentos = programa / "MDFe" / "DOCUMENTOS";
-    for (const char* p : {"PDF", "ARQUIVOS", "TMP"}) EXPECT_TRUE(fs::is_directory(documentos / p)) << p;
+    for (const char* p : {"PDF", "ARQUIVOS", "TMP"})
+        EXPECT_TRUE(fs::is_directory(documentos / p)) << p;
     EXPECT_FALSE(fs::exists(programa / "Schemas"));
 
     auto& a = conf().Arquivos();
@@ -85,7 +87,7 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
     EXPECT_EQ(conf().Certificados().Senha(), "s3gredo");
 
     auto& ws = conf().WebServices();
-    EXPECT_EQ(ws.TimeOut(), 18000);  // WS_TIMEOUT has no effect
+    EXPECT_EQ(ws.TimeOut(), 18000); // WS_TIMEOUT has no effect
     EXPECT_EQ(ws.AguardarConsultaRet, 5000);
     EXPECT_EQ(ws.IntervaloTentativas(), 3000u);
     EXPECT_EQ(ws.Tentativas(), 10);
@@ -133,7 +135,7 @@ TEST_F(ConfigurarTest, EnvironmentAndSecureMailFlagsFromTheStoredCodes) {
         bool sslLigado, tlsLigado;
     } casos[] = {
         {0, "S", "s", TpcnTipoAmbiente::taProducao, true, false},
-        {2, "S", "S", TpcnTipoAmbiente::taProducao, true, true},         // unknown code: previous
+        {2, "S", "S", TpcnTipoAmbiente::taProducao, true, true}, // unknown code: previous
         {Value{}, "s", "N", TpcnTipoAmbiente::taHomologacao, false, false}, // null: homologation
         {2, "", "", TpcnTipoAmbiente::taHomologacao, false, false},
         {1, "N", "S", TpcnTipoAmbiente::taHomologacao, false, true},

@@ -35,7 +35,8 @@ const std::string kNS = "http://www.portalfiscal.inf.br/mdfe";
 
 std::string Entre(const std::string& texto, const std::string& inicio, const std::string& fim) {
     const auto i = texto.find(inicio);
-    if (i == std::string::npos) return {};
+    if (i == std::string::npos)
+        return {};
     const auto j = texto.find(fim, i + inicio.size());
     return texto.substr(i + inicio.size(), j - i - inicio.size());
 }
@@ -43,7 +44,8 @@ std::string Entre(const std::string& texto, const std::string& inicio, const std
 std::string Soap(const std::string& resultado, const std::string& documento) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-           resultado + " xmlns=\"" + kNS + "/wsdl/\">" + documento + "</" + resultado + "></soap:Body></soap:Envelope>";
+           resultado + " xmlns=\"" + kNS + "/wsdl/\">" + documento + "</" + resultado +
+           "></soap:Body></soap:Envelope>";
 }
 
 // The tax authority on loopback: takes the batch (103), answers the receipt query with a
@@ -58,42 +60,54 @@ struct Autoridade {
 
     ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p) {
         std::lock_guard trava(mutex);
-        if (statusHttp != 200) return {statusHttp, "falhou"};
+        if (statusHttp != 200)
+            return {statusHttp, "falhou"};
         const std::string& c = p.corpo;
         if (p.soapAction.find("mdfeRecepcaoLote") != std::string::npos) {
             lotes.push_back(Entre(c, "<idLote>", "</idLote>"));
             chave = Entre(c, "Id=\"MDFe", "\"");
             digest = Entre(c, "<DigestValue>", "</DigestValue>");
-            return {200, Soap("mdfeRecepcaoLoteResult",
-                              "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic><cStat>103</cStat>"
-                                  "<xMotivo>Lote recebido com sucesso</xMotivo><infRec><nRec>311000000000123</nRec>"
-                                  "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed></infRec>"
-                                  "</retEnviMDFe>")};
+            return {200,
+                    Soap("mdfeRecepcaoLoteResult",
+                         "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                             "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</"
+                             "verAplic><cStat>103</cStat>"
+                             "<xMotivo>Lote recebido com "
+                             "sucesso</xMotivo><infRec><nRec>311000000000123</nRec>"
+                             "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed></infRec>"
+                             "</retEnviMDFe>")};
         }
         if (p.soapAction.find("mdfeRetRecepcao") != std::string::npos) {
-            return {200, Soap("mdfeRetRecepcaoResult",
-                              "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>311000000000123</nRec>"
-                                  "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>31</cUF>"
-                                  "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-                                  "<verAplic>SVRS1</verAplic><chMDFe>" +
-                                  chave + "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
-                                  "<nProt>931250000000001</nProt><digVal>" +
-                                  digest + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-                                  xMotivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>")};
+            return {
+                200,
+                Soap("mdfeRetRecepcaoResult",
+                     "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                         "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>311000000000123</nRec>"
+                         "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>31</cUF>"
+                         "<protMDFe versao=\"3.00\"><infProt "
+                         "Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
+                         "<verAplic>SVRS1</verAplic><chMDFe>" +
+                         chave +
+                         "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
+                         "<nProt>931250000000001</nProt><digVal>" +
+                         digest + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
+                         xMotivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>")};
         }
         if (p.soapAction.find("mdfeRecepcaoEvento") != std::string::npos) {
-            return {200, Soap("mdfeRecepcaoEventoResult",
-                              "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>SVRS1"
-                                  "</verAplic><cOrgao>31</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e "
-                                  "vinculado a MDF-e</xMotivo><chMDFe>" +
-                                  Entre(c, "<chMDFe>", "</chMDFe>") + "</chMDFe><tpEvento>" +
-                                  Entre(c, "<tpEvento>", "</tpEvento>") +
-                                  "</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
-                                  "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>931250000000099"
-                                  "</nProt></infEvento></retEventoMDFe>")};
+            return {
+                200,
+                Soap(
+                    "mdfeRecepcaoEventoResult",
+                    "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                        "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>SVRS1"
+                        "</verAplic><cOrgao>31</cOrgao><cStat>135</cStat><xMotivo>Evento "
+                        "registrado e "
+                        "vinculado a MDF-e</xMotivo><chMDFe>" +
+                        Entre(c, "<chMDFe>", "</chMDFe>") + "</chMDFe><tpEvento>" +
+                        Entre(c, "<tpEvento>", "</tpEvento>") +
+                        "</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
+                        "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>931250000000099"
+                        "</nProt></infEvento></retEventoMDFe>")};
         }
         return {500, "servico desconhecido: " + p.soapAction};
     }
@@ -119,7 +133,8 @@ protected:
         engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
         b_.pasta().installSchemas();
         std::string serie = cert.serieEmpresa;
-        for (char& ch : serie) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : serie)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         b_.configuracao({{"CERTIFICADO_NUMERO", " " + serie + " "},
                          {"CERTIFICADO_SENHA", cert.senha},
                          {"WS_UF_DESTINO", "MG"},
@@ -129,8 +144,9 @@ protected:
         std::vector<std::string> params;
         for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
             params.emplace_back(secao);
-            for (const char* servico : {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
-                                        "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
+            for (const char* servico :
+                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
+                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
                 params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
             }
             params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
@@ -140,7 +156,8 @@ protected:
         motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
         motor.WebServices().Retorno.Esperar = [this](unsigned ms) { esperas_.push_back(ms); };
         motor.SetDAMDFE(&damdfe_);
-        servidor_.Responder([this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
+        servidor_.Responder(
+            [this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
     }
     ~TransmissaoTest() override {
         b_.dtm().MotorMDFe.SetDAMDFE(nullptr);
@@ -163,21 +180,25 @@ protected:
     };
     Linha linha(int numero) {
         data::DataSet q(b_.cnx(), "q");
-        q.setSql("SELECT ID_SITUACAO, XML_CHAVE, XML_PROTOCOLO, XML_STRING, XML_STRING_PROTOCOLO, XML_XMOTIVO, "
-                 "XML_STATUS_CODIGO, XML_PROCOCOLO_DATAHORA FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND "
+        q.setSql("SELECT ID_SITUACAO, XML_CHAVE, XML_PROTOCOLO, XML_STRING, XML_STRING_PROTOCOLO, "
+                 "XML_XMOTIVO, "
+                 "XML_STATUS_CODIGO, XML_PROCOCOLO_DATAHORA FROM MDFE WHERE ID_EMPRESA = 1 AND "
+                 "ID_SERIE = 1 AND "
                  "ID_MDFE = :N");
         q.setParam("N", numero);
         q.open();
-        return {q.field("ID_SITUACAO").asString(),  q.field("XML_CHAVE").asString(),
-                q.field("XML_PROTOCOLO").asString(), q.field("XML_STRING").asString(),
-                q.field("XML_STRING_PROTOCOLO").asString(), q.field("XML_XMOTIVO").asString(),
-                q.field("XML_STATUS_CODIGO").value(), q.field("XML_PROCOCOLO_DATAHORA").value()};
+        return {
+            q.field("ID_SITUACAO").asString(),          q.field("XML_CHAVE").asString(),
+            q.field("XML_PROTOCOLO").asString(),        q.field("XML_STRING").asString(),
+            q.field("XML_STRING_PROTOCOLO").asString(), q.field("XML_XMOTIVO").asString(),
+            q.field("XML_STATUS_CODIGO").value(),       q.field("XML_PROCOCOLO_DATAHORA").value()};
     }
     std::string chaveGerada() { return b_.dtm().MotorMDFe.Manifestos().Items(0).NumID(); }
     const DialogosRoteiro::Registro* mensagem() {
         const DialogosRoteiro::Registro* m = nullptr;
         for (const auto& r : b_.dialogos().registros()) {
-            if (r.tipo == DialogosRoteiro::Tipo::Mensagem) m = &r;
+            if (r.tipo == DialogosRoteiro::Tipo::Mensagem)
+                m = &r;
         }
         return m;
     }
@@ -209,10 +230,12 @@ TEST_F(TransmissaoTest, AuthorisedManifestIsStoredWithItsProtocol) {
     EXPECT_THAT(l.xml, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns"));
     EXPECT_EQ(vt::ErrosDeSchema(l.xml, vt::SchemaOficial("mdfe_v3.00.xsd")), "");
     const auto arquivo = loja_.write("assinado.xml", l.xml);
-    const auto verificacao = vt::Executar("xmlsec1 --verify --trusted-pem " + vt::Aspas(Certificados().ca) +
-                                               " --id-attr:Id infMDFe " + vt::Aspas(arquivo));
+    const auto verificacao =
+        vt::Executar("xmlsec1 --verify --trusted-pem " + vt::Aspas(Certificados().ca) +
+                     " --id-attr:Id infMDFe " + vt::Aspas(arquivo));
     EXPECT_EQ(verificacao.status, 0) << verificacao.saida;
-    EXPECT_THAT(l.xmlProtocolo, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\""));
+    EXPECT_THAT(l.xmlProtocolo,
+                StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\""));
     EXPECT_THAT(l.xmlProtocolo, HasSubstr("<nProt>931250000000001</nProt>"));
     EXPECT_EQ(vt::ErrosDeSchema(l.xmlProtocolo, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
 
@@ -225,7 +248,8 @@ TEST_F(TransmissaoTest, AuthorisedManifestIsStoredWithItsProtocol) {
     // The wait message follows the engine, then the notice.
     using T = DialogosRoteiro::Tipo;
     std::vector<std::pair<T, std::string>> visto;
-    for (const auto& r : b_.dialogos().registros()) visto.emplace_back(r.tipo, r.texto);
+    for (const auto& r : b_.dialogos().registros())
+        visto.emplace_back(r.tipo, r.texto);
     const std::vector<std::pair<T, std::string>> esperado = {
         {T::Espera, "Ambiente de Homologação\rEnviando dados da MDF-e..."},
         {T::FecharEspera, ""},
@@ -260,10 +284,13 @@ TEST_F(TransmissaoTest, RefusalsAndFailuresKeepTheManifestOpenWithTheAttemptsXml
         std::string aviso;
     } casos[] = {
         {"recusado", 204, "Rejeicao: Duplicidade de MDF-e", 200,
-         "Erro ao enviar !  cStat: 204;  Manifesto(s) não confirmado(s):\r\n1->204-Rejeicao: Duplicidade de MDF-e\r\n"},
+         "Erro ao enviar !  cStat: 204;  Manifesto(s) não confirmado(s):\r\n1->204-Rejeicao: "
+         "Duplicidade de MDF-e\r\n"},
         {"autorizado fora do esperado", 150, "Autorizado fora de prazo", 200,
-         "Erro ao enviar !  cStat: 150;  Código de retorno não esperado: 150 - Autorizado fora de prazo"},
-        {"falha de comunicação", 100, "Autorizado o uso do MDF-e", 503, "Erro ao enviar !  cStat: 0;  "},
+         "Erro ao enviar !  cStat: 150;  Código de retorno não esperado: 150 - Autorizado fora de "
+         "prazo"},
+        {"falha de comunicação", 100, "Autorizado o uso do MDF-e", 503,
+         "Erro ao enviar !  cStat: 0;  "},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -280,7 +307,8 @@ TEST_F(TransmissaoTest, RefusalsAndFailuresKeepTheManifestOpenWithTheAttemptsXml
         EXPECT_EQ(l.situacao, "A");
         EXPECT_EQ(l.chave, chaveGerada()); // this attempt's key: each build draws a new one
         EXPECT_THAT(l.xml, HasSubstr("<Signature"));
-        EXPECT_EQ(l.xml, b_.dtm().MotorMDFe.Manifestos().Items(0).XMLOriginal().substr(0, l.xml.size()));
+        EXPECT_EQ(l.xml,
+                  b_.dtm().MotorMDFe.Manifestos().Items(0).XMLOriginal().substr(0, l.xml.size()));
         EXPECT_EQ(l.protocolo, "");
         EXPECT_EQ(l.xmlProtocolo, "");
         EXPECT_TRUE(data::IsNull(l.status));
@@ -373,19 +401,20 @@ TEST_F(TransmissaoTest, EventsAreNumberedPerManifestAndSequencedPerType) {
 
     // Without an answer of the authority nothing is written.
     motor.WebServices().EnvEvento.Clear();
-    EXPECT_EQ(vt::MensagemDe([&] {
-                  lifecycle::SalvarEvento(b_.dtm(), numero, 1, "ENC", "", quando, 10);
-              }),
+    EXPECT_EQ(vt::MensagemDe(
+                  [&] { lifecycle::SalvarEvento(b_.dtm(), numero, 1, "ENC", "", quando, 10); }),
               "Nenhum retorno do evento para registrar.");
     q.open();
     int linhas = 0;
-    for (q.first(); !q.eof(); q.next()) ++linhas;
+    for (q.first(); !q.eof(); q.next())
+        ++linhas;
     EXPECT_EQ(linhas, 3);
 }
 
 TEST(LoteDoMomento, IsTheMomentsDigits) {
     EXPECT_EQ(lifecycle::LoteDoMomento(DateTime::fromParts(2025, 3, 7, 9, 5, 1)), "20250307090501");
-    EXPECT_EQ(lifecycle::LoteDoMomento(DateTime::fromParts(2024, 12, 31, 23, 59, 59)), "20241231235959");
+    EXPECT_EQ(lifecycle::LoteDoMomento(DateTime::fromParts(2024, 12, 31, 23, 59, 59)),
+              "20241231235959");
 }
 
 } // namespace
