@@ -64,6 +64,15 @@ ui::TfrmDefaultCadastro::Fabrica TfrmMDFEcadastro::FabricaCadastro(data::TdtmDef
     };
 }
 
+void TfrmMDFEcadastro::done(int resultado) {
+    ui::TfrmDefaultCadastro::done(resultado);
+    Protegido([this] {
+        DataSet& m = dtm_.tabMDFE;
+        if (m.editing()) m.cancel();
+        m.close();
+    });
+}
+
 void TfrmMDFEcadastro::ligarAcoes() {
     const auto ao = [this](QPushButton* b, std::function<void()> acao) {
         if (b) connect(b, &QPushButton::clicked, this, [this, acao] { Protegido(acao); });

@@ -204,6 +204,10 @@ public:
     void ID_MODALIDADEChange();
     void ID_TIPO_EMITENTEChange();
 
+    // Closing: the manifest set is closed with all its lists (a pending edit is dropped; the
+    // buttons already stored or undid it).
+    void done(int resultado) override;
+
 protected:
     void PosOnShow() override;
 

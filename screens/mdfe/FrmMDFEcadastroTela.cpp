@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace varmet::screens {
@@ -61,6 +62,17 @@ QFormLayout* formulario(QWidget* w) {
     f->setContentsMargins(6, 6, 6, 6);
     return f;
 }
+
+// A list that runs a handler each time it is opened.
+class ComboAoAbrir final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> aoAbrir;
+    void showPopup() override {
+        if (aoAbrir) aoAbrir();
+        QComboBox::showPopup();
+    }
+};
 
 // A field's display text as ",#0.00".
 std::string comMilhar(const data::Field& f) {
@@ -509,11 +521,22 @@ void TfrmMDFEcadastro::montarDocumentos() {
     tabProduto = new QWidget(pageINFdoc);
     pageINFdoc->addTab(tabProduto, "Produto Predominante");
     auto* fp = formulario(tabProduto);
-    cbxPRED_TIPO_CARGA = combo(tabProduto, "cbxPRED_TIPO_CARGA",
-                               {"Granel Sólido", "Granel Líquido", "Frigorificada", "Conteinerizada",
-                                "Carga Geral", "Neogranel", "Perigosa Granel Sólido",
-                                "Perigosa Granel Líquido", "Perigosa Carga Frigorificada",
-                                "Perigosa Conteinerizada", "Perigosa Carga Geral"});
+    auto* tipoCarga = new ComboAoAbrir(tabProduto);
+    tipoCarga->setObjectName("cbxPRED_TIPO_CARGA");
+    tipoCarga->addItems({"Granel Sólido", "Granel Líquido", "Frigorificada", "Conteinerizada",
+                         "Carga Geral", "Neogranel", "Perigosa Granel Sólido",
+                         "Perigosa Granel Líquido", "Perigosa Carga Frigorificada",
+                         "Perigosa Conteinerizada", "Perigosa Carga Geral"});
+    // Opening the list clears the current choice.
+    tipoCarga->aoAbrir = [this] {
+        Protegido([this] {
+            data::DataSet& mdfe = dtm_.tabMDFE;
+            if (!mdfe.active() || mdfe.isEmpty()) return;
+            if (!mdfe.editing()) mdfe.edit();
+            mdfe.field("PRED_TIPO_CARGA").clear();
+        });
+    };
+    cbxPRED_TIPO_CARGA = tipoCarga;
     ui::LigarComboBox(*cbxPRED_TIPO_CARGA, m, "PRED_TIPO_CARGA");
     edtPRED_DESCRICAO = edit(tabProduto, m, "PRED_DESCRICAO");
     edtPRED_CEAN = edit(tabProduto, m, "PRED_CEAN");

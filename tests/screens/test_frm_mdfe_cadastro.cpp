@@ -205,11 +205,25 @@ TEST(TfrmMDFEcadastro, ConfirmingANewManifestChecksItInOrder) {
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_CTE"), "1");  // pending, not committed
         f.chkEMI_N_PROP->setChecked(false);
+        // Another manifest took a higher number meanwhile: this one is stored after it, with
+        // its lists.
+        t.b.cnx().execute("INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) "
+                          "VALUES (1, 5, 1, CURRENT_TIMESTAMP)");
         f.btnConfirmar->click();
         EXPECT_FALSE(f.isVisible()) << t.mensagem();
     });
     const ui::TRetornoCadastro r = ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
     EXPECT_TRUE(r.Alterado);
+    EXPECT_EQ(data::KeyText(r.Identificador), "6");
+    EXPECT_FALSE(d.tabMDFE.active());  // closed with the screen, lists included
+    EXPECT_FALSE(d.tabMDFE_CTE.active());
+    t.b.cnx().RollbackRetaining();
+    EXPECT_EQ(t.valor("SELECT COUNT(*) || '/' || MIN(ID_MDFE) || '/' || MAX(ID_MDFE) FROM MDFE"),
+              "2/5/6");
+    for (const char* lista : {"MDFE_LOCAL_CARREGAMENTO", "MDFE_LOCAL_DESCARREGAMENTO", "MDFE_CTE",
+                              "MDFE_CONDUTORES", "MDFE_CIOT", "MDFE_SEGUROS"}) {
+        EXPECT_EQ(t.valor(std::string("SELECT LIST(ID_MDFE) FROM ") + lista), "6") << lista;
+    }
 }
 
 // The same checks without a window: a water manifest needs no vehicle and no driver; the
@@ -300,6 +314,14 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
         Escolher(*f.cbxUnidCargaTipo, 2);
         f.lstUnidCarga.btnIncluir->click();
         EXPECT_EQ(d.tabMDFE_AQUA_UNID_CARGA.field("ID_UNIDADE").asInteger(), 2);
+
+        // Opening the predominant product's type list clears the choice.
+        Escolher(*f.cbxPRED_TIPO_CARGA, 4);
+        EXPECT_EQ(d.tabMDFE.field("PRED_TIPO_CARGA").asInteger(), 4);
+        f.cbxPRED_TIPO_CARGA->showPopup();
+        EXPECT_TRUE(d.tabMDFE.field("PRED_TIPO_CARGA").isNull());
+        EXPECT_EQ(f.cbxPRED_TIPO_CARGA->currentIndex(), -1);
+        f.cbxPRED_TIPO_CARGA->hidePopup();
         f.btnCancelar->click();
     });
     const ui::TRetornoCadastro r = ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
