@@ -110,6 +110,40 @@ TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
     EXPECT_EQ(s.d.tabMDFE_CTE_CARGTRANS_LACRE.recordCount(), 0);
 }
 
+// An NF-e takes the unloading municipality shown; its transport unit keeps "Confirmar" and
+// locks its identification once it has a seal.
+TEST(TfrmMDFEnfeCADASTRO, DocumentAndUnitRules) {
+    Sub s;
+    AoAbrir<TfrmMDFEdocumentoCADASTRO>([&](TfrmMDFEdocumentoCADASTRO& f) {
+        EXPECT_EQ(f.windowTitle(), "Nota Fiscal Eletrônica - NF-e - Inclusão");
+        f.edtID_CHAVE->setText(QString::fromStdString(ChaveDocumento("55", 4)));
+        AoAbrir<TfrmMDFEunidTransporteCADASTRO>([&](TfrmMDFEunidTransporteCADASTRO& u) {
+            u.edtID_IDENTIFICACAO->setText("ABC1D23");
+            Escolher(*u.cbxID_TIPO, 0);
+            EXPECT_TRUE(u.edtID_IDENTIFICACAO->isEnabled());
+            u.lstLacres.edtLacre->setText("N-1");
+            u.lstLacres.btnIncluir->click();
+            EXPECT_EQ(s.d.tabMDFE_NFE_UNIDTRANS_LACRE.recordCount(), 1) << s.mensagem();
+            EXPECT_FALSE(u.edtID_IDENTIFICACAO->isEnabled());
+            EXPECT_TRUE(u.btnConfirmar->isEnabled());
+            u.btnConfirmar->click();
+            EXPECT_FALSE(u.isVisible()) << s.mensagem();
+        });
+        f.lstUnidTrans.btnIncluir->click();
+        EXPECT_FALSE(f.btnConfirmar->isEnabled());
+        f.btnCancelar->click();
+    });
+    TfrmMDFEnfeCADASTRO::Novo(s.d, &s.dialogos);
+    ASSERT_EQ(s.d.tabMDFE_NFE.recordCount(), 1);
+    EXPECT_EQ(s.d.tabMDFE_NFE.field("ID_CIDADES_IBGE").asInteger(), 4205407);
+    AoAbrir<TfrmMDFEunidTransporteCADASTRO>([&](TfrmMDFEunidTransporteCADASTRO& u) {
+        EXPECT_FALSE(u.btnConfirmar->isEnabled());
+        EXPECT_FALSE(u.edtID_IDENTIFICACAO->isEnabled());
+        u.btnCancelar->click();
+    });
+    TfrmMDFEunidTransporteCADASTRO::Alterar(FamiliaNFe(s.d), &s.dialogos);
+}
+
 // Declining the toll voucher's question keeps it unposted with the form open; accepting posts.
 TEST(TfrmMDFEvalepedagioCADASTRO, AsksBeforePosting) {
     Sub s;
