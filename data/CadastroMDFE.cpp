@@ -16,7 +16,8 @@ bool vazio(const Field& f) {
 }
 
 void exigir(bool condicao, const char* mensagem) {
-    if (!condicao) throw std::runtime_error(mensagem);
+    if (!condicao)
+        throw std::runtime_error(mensagem);
 }
 
 // Closes the scratch query when the copy leaves, also on an error.
@@ -42,7 +43,8 @@ bool abrirDefault(DataSet& qry, const char* tabela, int empresa) {
 }
 
 void copiar(const DataSet& de, DataSet& para, std::initializer_list<const char*> campos) {
-    for (const char* c : campos) para.field(c).setValue(de.field(c).value());
+    for (const char* c : campos)
+        para.field(c).setValue(de.field(c).value());
 }
 
 // Appends one row to a list of the new manifest (its link fills the keys) with the values of
@@ -63,14 +65,17 @@ void linha(const DataSet& de, DataSet& lista, std::initializer_list<const char*>
 void ConferirInclusaoMDFE(TdtmMDFE& dtm) {
     DataSet& m = dtm.tabMDFE;
     const bool proprietario = m.field("EMI_N_PROP").asString() == "S";
-    for (const char* c : {"EMI_N_PROP_RNTRC", "EMI_N_PROP_TIPO", "EMI_N_PROP_UF", "EMI_N_PROP_RZSOCIAL"}) {
+    for (const char* c :
+         {"EMI_N_PROP_RNTRC", "EMI_N_PROP_TIPO", "EMI_N_PROP_UF", "EMI_N_PROP_RZSOCIAL"}) {
         m.field(c).setRequired(proprietario);
     }
     exigir(!dtm.tabMDFE_LOCAL_CARREGAMENTO.isEmpty(),
            "Favor informar ao menos 1 local de carregamento.");
     exigir(!vazio(m.field("ID_UF_FINAL")), "Favor informar o local de descarregamento.");
-    const bool prestador = !m.field("ID_TIPO_EMITENTE").isNull() && m.field("ID_TIPO_EMITENTE").asInt64() == 0;
-    const bool naoPrestador = !m.field("ID_TIPO_EMITENTE").isNull() && m.field("ID_TIPO_EMITENTE").asInt64() == 1;
+    const bool prestador =
+        !m.field("ID_TIPO_EMITENTE").isNull() && m.field("ID_TIPO_EMITENTE").asInt64() == 0;
+    const bool naoPrestador =
+        !m.field("ID_TIPO_EMITENTE").isNull() && m.field("ID_TIPO_EMITENTE").asInt64() == 1;
     if (!m.field("ID_MODALIDADE").isNull() && m.field("ID_MODALIDADE").asInt64() == 0) {
         exigir(!vazio(m.field("VEICULO_TIPO_CARROCERIA")),
                "Favor informar o tipo de carroceria do veículo.");
@@ -79,7 +84,8 @@ void ConferirInclusaoMDFE(TdtmMDFE& dtm) {
         exigir(!vazio(m.field("VEICULO_UF")), "Favor informar a UF do veículo.");
         exigir(!vazio(m.field("VEICULO_TIPO_RODADO")), "Favor informar o tipo rodado do veículo.");
         exigir(!dtm.tabMDFE_CONDUTORES.isEmpty(), "Favor informar ao menos 1 condutor.");
-        if (prestador) exigir(!dtm.tabMDFE_CIOT.isEmpty(), "Favor informar ao menos 1 CIOT.");
+        if (prestador)
+            exigir(!dtm.tabMDFE_CIOT.isEmpty(), "Favor informar ao menos 1 CIOT.");
     }
     if (prestador) {
         exigir(!dtm.tabMDFE_CTE.isEmpty(), "Favor informar ao menos um CT-e.");
@@ -107,15 +113,33 @@ void AplicarRegistroDefault(TdtmDefault& dtmDefault, TdtmMDFE& dtm) {
     const int empresa = dtmDefault.emitente().ID;
     if (abrirDefault(q, "MDFE", empresa)) {
         DataSet& m = dtm.tabMDFE;
-        if (!m.editing()) m.edit();
+        if (!m.editing())
+            m.edit();
         copiar(q, m,
-               {"ID_UF_INICIAL", "ID_TIPO_EMITENTE", "ID_TIPO_TRANSPORTADOR", "ID_MODALIDADE",
-                "ID_FORMA_EMISSAO", "ID_UF_FINAL", "EMI_N_PROP", "EMI_N_PROP_CPF_CNPJ",
-                "EMI_N_PROP_IE", "EMI_N_PROP_RZSOCIAL", "EMI_N_PROP_RNTRC", "EMI_N_PROP_UF",
-                "EMI_N_PROP_TIPO", "VEICULO_RNTRC", "VEICULO_COD_AGENDA_PORT",
-                "VEICULO_CODIGO_INTERNO", "VEICULO_TIPO_CARROCERIA", "VEICULO_PLACA",
-                "VEICULO_TARA", "VEICULO_UF", "VEICULO_TIPO_RODADO", "VEICULO_CAPACIDADE_KG",
-                "VEICULO_CAPACIDADE_M3", "VEICULO_RENAVAN"});
+               {"ID_UF_INICIAL",
+                "ID_TIPO_EMITENTE",
+                "ID_TIPO_TRANSPORTADOR",
+                "ID_MODALIDADE",
+                "ID_FORMA_EMISSAO",
+                "ID_UF_FINAL",
+                "EMI_N_PROP",
+                "EMI_N_PROP_CPF_CNPJ",
+                "EMI_N_PROP_IE",
+                "EMI_N_PROP_RZSOCIAL",
+                "EMI_N_PROP_RNTRC",
+                "EMI_N_PROP_UF",
+                "EMI_N_PROP_TIPO",
+                "VEICULO_RNTRC",
+                "VEICULO_COD_AGENDA_PORT",
+                "VEICULO_CODIGO_INTERNO",
+                "VEICULO_TIPO_CARROCERIA",
+                "VEICULO_PLACA",
+                "VEICULO_TARA",
+                "VEICULO_UF",
+                "VEICULO_TIPO_RODADO",
+                "VEICULO_CAPACIDADE_KG",
+                "VEICULO_CAPACIDADE_M3",
+                "VEICULO_RENAVAN"});
         m.post();
     }
     if (abrirDefault(q, "MDFE_LOCAL_CARREGAMENTO", empresa)) {
@@ -133,15 +157,17 @@ void AplicarRegistroDefault(TdtmDefault& dtmDefault, TdtmMDFE& dtm) {
 }
 
 std::string FormatarValorMilhar(const mdfe::Decimal& valor) {
-    std::string texto = valor.toString(2);  // "-1234.50"
+    std::string texto = valor.toString(2); // "-1234.50"
     const bool negativo = !texto.empty() && texto[0] == '-';
-    if (negativo) texto.erase(0, 1);
+    if (negativo)
+        texto.erase(0, 1);
     const std::size_t ponto = texto.find('.');
     std::string inteiro = texto.substr(0, ponto);
     const std::string decimais = ponto == std::string::npos ? "00" : texto.substr(ponto + 1);
     std::string agrupado;
     for (std::size_t i = 0; i < inteiro.size(); ++i) {
-        if (i > 0 && (inteiro.size() - i) % 3 == 0) agrupado += '.';
+        if (i > 0 && (inteiro.size() - i) % 3 == 0)
+            agrupado += '.';
         agrupado += inteiro[i];
     }
     return (negativo ? "-" : "") + agrupado + "," + decimais;

@@ -18,7 +18,8 @@ QComboBox* NovoComboUF(QWidget* pai, data::Connection& cnx) {
     q.setSql("SELECT ID_CIDADES_UF FROM CIDADES_UF ORDER BY ID_CIDADES_UF");
     q.open();
     c->addItem("");
-    for (q.first(); !q.eof(); q.next()) c->addItem(QString::fromStdString(q.field(0).asString()));
+    for (q.first(); !q.eof(); q.next())
+        c->addItem(QString::fromStdString(q.field(0).asString()));
     return c;
 }
 
@@ -27,10 +28,12 @@ TfrmMDFESubCadastro::TfrmMDFESubCadastro(data::DataSet& ds, config::Dialogos* di
 
 void TfrmMDFESubCadastro::Confirmar() {
     focusNextChild();
-    if (!PodeConfirmar()) return;
+    if (!PodeConfirmar())
+        return;
     FFecharOK = true;
     try {
-        if (ds_->editing()) ds_->post();
+        if (ds_->editing())
+            ds_->post();
     } catch (const std::exception& e) {
         throw std::runtime_error(kErroConfirmar + std::string(e.what()));
     }

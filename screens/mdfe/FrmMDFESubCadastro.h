@@ -5,7 +5,7 @@
 // pending transaction and never commits nor rolls back; only the entry screen does.
 
 #include "ui/FrmDefaultCadastro.h"
-#ifndef Q_MOC_RUN  // moc cannot read the standard headers the core uses
+#ifndef Q_MOC_RUN // moc cannot read the standard headers the core uses
 #include "data/DataSet.h"
 #endif
 

@@ -25,11 +25,14 @@ namespace {
 using data::DataSet;
 using data::DataSetState;
 
-std::string aparado(const QString& s) { return s.trimmed().toStdString(); }
+std::string aparado(const QString& s) {
+    return s.trimmed().toStdString();
+}
 
 void definirVisivel(QTabWidget* abas, QWidget* pagina, bool visivel) {
     const int i = abas->indexOf(pagina);
-    if (i >= 0) abas->setTabVisible(i, visivel);
+    if (i >= 0)
+        abas->setTabVisible(i, visivel);
 }
 
 } // namespace
@@ -68,14 +71,16 @@ void TfrmMDFEcadastro::done(int resultado) {
     ui::TfrmDefaultCadastro::done(resultado);
     Protegido([this] {
         DataSet& m = dtm_.tabMDFE;
-        if (m.editing()) m.cancel();
+        if (m.editing())
+            m.cancel();
         m.close();
     });
 }
 
 void TfrmMDFEcadastro::ligarAcoes() {
     const auto ao = [this](QPushButton* b, std::function<void()> acao) {
-        if (b) connect(b, &QPushButton::clicked, this, [this, acao] { Protegido(acao); });
+        if (b)
+            connect(b, &QPushButton::clicked, this, [this, acao] { Protegido(acao); });
     };
     ao(lstCarregamento.btnIncluir, [this] { incluirCarregamento(); });
     ao(lstPercurso.btnIncluir, [this] { incluirPercurso(); });
@@ -99,19 +104,17 @@ void TfrmMDFEcadastro::ligarAcoes() {
     ao(lstValePedagio.btnAlterar, [this] { SubFormularios.valePedagioAlterar(); });
     ao(lstSeguros.btnIncluir, [this] { incluirSubFormulario(SubFormularios.seguroNovo, true); });
     ao(lstSeguros.btnAlterar, [this] { SubFormularios.seguroAlterar(); });
-    ao(lstCTe.btnIncluir,
-       [this] { incluirDocumento(*grdCTeMunicipios, SubFormularios.cteNovo); });
+    ao(lstCTe.btnIncluir, [this] { incluirDocumento(*grdCTeMunicipios, SubFormularios.cteNovo); });
     ao(lstCTe.btnAlterar, [this] { SubFormularios.cteAlterar(); });
-    ao(lstNFe.btnIncluir,
-       [this] { incluirDocumento(*grdNFeMunicipios, SubFormularios.nfeNovo); });
+    ao(lstNFe.btnIncluir, [this] { incluirDocumento(*grdNFeMunicipios, SubFormularios.nfeNovo); });
     ao(lstNFe.btnAlterar, [this] { SubFormularios.nfeAlterar(); });
 
     // "Excluir": the seal, insurance and download-authorisation lists leave the manifest row
     // as it is.
     for (Lista* l : {&lstCarregamento, &lstPercurso, &lstDescarga, &lstCondutores, &lstReboque,
-                     &lstCIOT, &lstContratantes, &lstValePedagio, &lstTermCarreg,
-                     &lstTermDescarreg, &lstComboio, &lstUnidCarga, &lstUnidTrans, &lstCTe,
-                     &lstNFe, &lstSeguros, &lstLacres, &lstAutDownload}) {
+                     &lstCIOT, &lstContratantes, &lstValePedagio, &lstTermCarreg, &lstTermDescarreg,
+                     &lstComboio, &lstUnidCarga, &lstUnidTrans, &lstCTe, &lstNFe, &lstSeguros,
+                     &lstLacres, &lstAutDownload}) {
         const bool editarMestre = l != &lstLacres && l != &lstSeguros && l != &lstAutDownload;
         DataSet* ds = l->ds;
         ao(l->btnExcluir, [this, ds, editarMestre] { excluirDaLista(*ds, editarMestre); });
@@ -126,7 +129,8 @@ void TfrmMDFEcadastro::ligarAcoes() {
             [this] { Protegido([this] { ID_UF_FINALChange(); }); });
     connect(cbxCarregamentoUF, &QComboBox::activated, this, [this] {
         Protegido([this] {
-            if (cbxCarregamentoUF->currentIndex() < 0 || cbxCarregamentoUF->currentText().isEmpty()) {
+            if (cbxCarregamentoUF->currentIndex() < 0 ||
+                cbxCarregamentoUF->currentText().isEmpty()) {
                 return;
             }
             carregarMunicipios(dtm_.qryCIDADES_LOCAL_CARREGAMENTO, *cbxCarregamentoMunicipio,
@@ -150,7 +154,8 @@ void TfrmMDFEcadastro::seguirLista(Lista& l) {
     DataSet* ds = l.ds;
     const auto atualizar = [ds, alterar, excluir] {
         const bool linhas = ds->active() && !ds->isEmpty();
-        if (alterar) alterar->setEnabled(linhas);
+        if (alterar)
+            alterar->setEnabled(linhas);
         excluir->setEnabled(linhas);
     };
     connect(fonte, &ui::TDataSource::dadosMudaram, this, atualizar);
@@ -199,8 +204,10 @@ void TfrmMDFEcadastro::ID_TIPO_EMITENTEChange() {
 }
 
 void TfrmMDFEcadastro::ID_UF_FINALChange() {
-    const QString uf = QString::fromStdString(dtm_.tabMDFE.field("ID_UF_FINAL").asString()).trimmed();
-    if (uf.isEmpty()) return;
+    const QString uf =
+        QString::fromStdString(dtm_.tabMDFE.field("ID_UF_FINAL").asString()).trimmed();
+    if (uf.isEmpty())
+        return;
     carregarMunicipios(dtm_.qryCIDADES_MUNICIPIO_DESCARREGAMENTO, *cbxDescargaMunicipio, uf);
 }
 
@@ -237,10 +244,12 @@ bool TfrmMDFEcadastro::prepararMestre() {
 void TfrmMDFEcadastro::incluirNaLista(DataSet& lista, QWidget* foco, bool vazio,
                                       bool paraQuandoVazio,
                                       const std::function<void(DataSet&)>& preencher) {
-    if (!prepararMestre()) return;
+    if (!prepararMestre())
+        return;
     if (vazio) {
         foco->setFocus(Qt::OtherFocusReason);
-        if (paraQuandoVazio) return;
+        if (paraQuandoVazio)
+            return;
     }
     lista.append();
     try {
@@ -259,8 +268,10 @@ void TfrmMDFEcadastro::incluirSubFormulario(const std::function<void()>& novo, b
         m.post();
         m.edit();
     }
-    if (olharEstado && m.state() != DataSetState::Browse && m.state() != DataSetState::Edit) return;
-    if (novo) novo();
+    if (olharEstado && m.state() != DataSetState::Browse && m.state() != DataSetState::Edit)
+        return;
+    if (novo)
+        novo();
 }
 
 void TfrmMDFEcadastro::incluirDocumento(QTableView& municipios, const std::function<void()>& novo) {
@@ -276,8 +287,10 @@ void TfrmMDFEcadastro::incluirDocumento(QTableView& municipios, const std::funct
 
 void TfrmMDFEcadastro::excluirDaLista(DataSet& lista, bool editarMestre) {
     DataSet& m = dtm_.tabMDFE;
-    if (editarMestre && m.state() == DataSetState::Browse) m.edit();
-    if (lista.active() && !lista.isEmpty()) lista.deleteRecord();
+    if (editarMestre && m.state() == DataSetState::Browse)
+        m.edit();
+    if (lista.active() && !lista.isEmpty())
+        lista.deleteRecord();
 }
 
 void TfrmMDFEcadastro::incluirCarregamento() {
@@ -289,8 +302,8 @@ void TfrmMDFEcadastro::incluirCarregamento() {
                    semUF || semMunicipio, false, [this](DataSet& l) {
                        l.field("ID_UF").setString(aparado(cbxCarregamentoUF->currentText()));
                        if (cbxCarregamentoMunicipio->currentIndex() >= 0) {
-                           l.field("ID_MUNICIPIO").setInteger(
-                               cbxCarregamentoMunicipio->currentData().toLongLong());
+                           l.field("ID_MUNICIPIO")
+                               .setInteger(cbxCarregamentoMunicipio->currentData().toLongLong());
                        }
                        l.field("DTHR").setDateTime(dtm_.Agora());
                    });
@@ -310,8 +323,8 @@ void TfrmMDFEcadastro::incluirDescarga() {
                    [this](DataSet& l) {
                        l.field("ID_CIDADES_UF").setString(aparado(cbxDescargaUF->currentText()));
                        if (cbxDescargaMunicipio->currentIndex() >= 0) {
-                           l.field("ID_CIDADES_IBGE").setInteger(
-                               cbxDescargaMunicipio->currentData().toLongLong());
+                           l.field("ID_CIDADES_IBGE")
+                               .setInteger(cbxDescargaMunicipio->currentData().toLongLong());
                        }
                    });
 }
@@ -319,7 +332,8 @@ void TfrmMDFEcadastro::incluirDescarga() {
 void TfrmMDFEcadastro::incluirCondutor() {
     const std::string cpf = data::SomenteNumeros(edtCondutorCPF->text().toStdString());
     const std::string erro = data::ErroCPF(cpf);
-    if (!erro.empty()) throw std::runtime_error(erro);
+    if (!erro.empty())
+        throw std::runtime_error(erro);
     incluirNaLista(dtm_.tabMDFE_CONDUTORES,
                    edtCondutorNome->text().trimmed().isEmpty() ? edtCondutorNome : edtCondutorCPF,
                    edtCondutorNome->text().trimmed().isEmpty() || cpf.empty(), false,
@@ -330,8 +344,9 @@ void TfrmMDFEcadastro::incluirCondutor() {
 }
 
 void TfrmMDFEcadastro::incluirLacre() {
-    incluirNaLista(dtm_.tabMDFE_LACRE, edtLacre, edtLacre->text().trimmed().isEmpty(), false,
-                   [this](DataSet& l) { l.field("LACRE").setString(edtLacre->text().toStdString()); });
+    incluirNaLista(
+        dtm_.tabMDFE_LACRE, edtLacre, edtLacre->text().trimmed().isEmpty(), false,
+        [this](DataSet& l) { l.field("LACRE").setString(edtLacre->text().toStdString()); });
 }
 
 void TfrmMDFEcadastro::incluirCIOT() {
@@ -344,9 +359,9 @@ void TfrmMDFEcadastro::incluirCIOT() {
 }
 
 void TfrmMDFEcadastro::incluirContratante() {
-    incluirNaLista(dtm_.tabMDFE_CONTRATANTES, edtContratante,
-                   edtContratante->text().trimmed().isEmpty(), true,
-                   [this](DataSet& l) { l.field("CNPJ").setString(aparado(edtContratante->text())); });
+    incluirNaLista(
+        dtm_.tabMDFE_CONTRATANTES, edtContratante, edtContratante->text().trimmed().isEmpty(), true,
+        [this](DataSet& l) { l.field("CNPJ").setString(aparado(edtContratante->text())); });
 }
 
 void TfrmMDFEcadastro::incluirAutDownload() {
@@ -370,12 +385,13 @@ void TfrmMDFEcadastro::incluirTermCarreg() {
 void TfrmMDFEcadastro::incluirTermDescarreg() {
     const bool semCodigo = edtTermDescarregCodigo->text().trimmed().isEmpty();
     const bool semNome = edtTermDescarregNome->text().trimmed().isEmpty();
-    incluirNaLista(dtm_.tabMDFE_AQUA_TERMINAL_DESCARREG,
-                   semCodigo ? edtTermDescarregCodigo : edtTermDescarregNome, semCodigo || semNome,
-                   false, [this](DataSet& l) {
-                       l.field("ID_TERMINAL").setString(edtTermDescarregCodigo->text().toStdString());
-                       l.field("ID_NOME").setString(edtTermDescarregNome->text().toStdString());
-                   });
+    incluirNaLista(
+        dtm_.tabMDFE_AQUA_TERMINAL_DESCARREG,
+        semCodigo ? edtTermDescarregCodigo : edtTermDescarregNome, semCodigo || semNome, false,
+        [this](DataSet& l) {
+            l.field("ID_TERMINAL").setString(edtTermDescarregCodigo->text().toStdString());
+            l.field("ID_NOME").setString(edtTermDescarregNome->text().toStdString());
+        });
 }
 
 void TfrmMDFEcadastro::incluirComboio() {
@@ -389,27 +405,29 @@ void TfrmMDFEcadastro::incluirComboio() {
 }
 
 void TfrmMDFEcadastro::incluirUnidCarga() {
-    incluirNaLista(dtm_.tabMDFE_AQUA_UNID_CARGA, edtUnidCargaIdentificacao,
-                   edtUnidCargaIdentificacao->text().trimmed().isEmpty() &&
-                       cbxUnidCargaTipo->currentText().isEmpty(),
-                   true, [this](DataSet& l) {
-                       l.field("ID_IDENTIFICACAO").setString(edtUnidCargaIdentificacao->text().toStdString());
-                       if (cbxUnidCargaTipo->currentIndex() >= 0) {
-                           l.field("ID_UNIDADE").setInteger(cbxUnidCargaTipo->currentIndex());
-                       }
-                   });
+    incluirNaLista(
+        dtm_.tabMDFE_AQUA_UNID_CARGA, edtUnidCargaIdentificacao,
+        edtUnidCargaIdentificacao->text().trimmed().isEmpty() &&
+            cbxUnidCargaTipo->currentText().isEmpty(),
+        true, [this](DataSet& l) {
+            l.field("ID_IDENTIFICACAO").setString(edtUnidCargaIdentificacao->text().toStdString());
+            if (cbxUnidCargaTipo->currentIndex() >= 0) {
+                l.field("ID_UNIDADE").setInteger(cbxUnidCargaTipo->currentIndex());
+            }
+        });
 }
 
 void TfrmMDFEcadastro::incluirUnidTrans() {
-    incluirNaLista(dtm_.tabMDFE_AQUA_UNID_TRANS, edtUnidTransIdentificacao,
-                   edtUnidTransIdentificacao->text().trimmed().isEmpty() &&
-                       cbxUnidTransTipo->currentText().isEmpty(),
-                   true, [this](DataSet& l) {
-                       l.field("ID_IDENTIFICACAO").setString(edtUnidTransIdentificacao->text().toStdString());
-                       if (cbxUnidTransTipo->currentIndex() >= 0) {
-                           l.field("ID_UNIDADE").setInteger(cbxUnidTransTipo->currentIndex());
-                       }
-                   });
+    incluirNaLista(
+        dtm_.tabMDFE_AQUA_UNID_TRANS, edtUnidTransIdentificacao,
+        edtUnidTransIdentificacao->text().trimmed().isEmpty() &&
+            cbxUnidTransTipo->currentText().isEmpty(),
+        true, [this](DataSet& l) {
+            l.field("ID_IDENTIFICACAO").setString(edtUnidTransIdentificacao->text().toStdString());
+            if (cbxUnidTransTipo->currentIndex() >= 0) {
+                l.field("ID_UNIDADE").setInteger(cbxUnidTransTipo->currentIndex());
+            }
+        });
 }
 
 // ---- confirming ----
@@ -422,7 +440,8 @@ void TfrmMDFEcadastro::Confirmar() {
         DataSet& m = dtm_.tabMDFE;
         const int numero = data::NumeroDefinitivoMDFE(dtmDefault_, m.field("ID_MDFE").asInteger());
         if (m.field("ID_MDFE").asInteger() != numero) {
-            if (!m.editing()) m.edit();
+            if (!m.editing())
+                m.edit();
             m.field("ID_MDFE").setInteger(numero);
         }
     }
@@ -446,14 +465,15 @@ ui::TRetornoCadastro TfrmMDFEcadastro::RegistroDefault(data::TdtmDefault& dtmDef
     m.close();
     m.setParam("ID_MDFE", 1);
     m.open();
-    if (m.isEmpty()) m.append();
+    if (m.isEmpty())
+        m.append();
     f->edtID_MDFE->setEnabled(false);
     f->edtID_SERIE->setEnabled(false);
     for (QWidget* p : {f->tabReboque, f->tabCIOT, f->tabContratantes, f->tabValePedagio}) {
         definirVisivel(f->pageRodoviario, p, false);
     }
-    for (QWidget* p : {f->tabAquaviario, f->tabINFdoc, f->tabSeguro, f->tabTotalizadores,
-                       f->tabInfAdicionais}) {
+    for (QWidget* p :
+         {f->tabAquaviario, f->tabINFdoc, f->tabSeguro, f->tabTotalizadores, f->tabInfAdicionais}) {
         definirVisivel(f->pageDefault, p, false);
     }
     f->exec();

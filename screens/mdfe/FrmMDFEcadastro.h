@@ -34,7 +34,7 @@ namespace varmet::data {
 class DataSet;
 class TdtmDefault;
 class TdtmMDFE;
-}
+} // namespace varmet::data
 
 namespace varmet::screens {
 

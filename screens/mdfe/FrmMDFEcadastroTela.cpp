@@ -37,7 +37,8 @@ namespace {
 QLineEdit* edit(QWidget* pai, data::DataSet& ds, const char* campo, int maximo = 0) {
     auto* e = new QLineEdit(pai);
     e->setObjectName(QString("edt") + campo);
-    if (maximo > 0) e->setMaxLength(maximo);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
     ui::LigarEdit(*e, ds, campo);
     return e;
 }
@@ -52,7 +53,8 @@ QComboBox* combo(QWidget* pai, const QString& nome, const QStringList& itens) {
 QLineEdit* entrada(QWidget* pai, const QString& nome, int maximo = 0) {
     auto* e = new QLineEdit(pai);
     e->setObjectName(nome);
-    if (maximo > 0) e->setMaxLength(maximo);
+    if (maximo > 0)
+        e->setMaxLength(maximo);
     return e;
 }
 
@@ -69,7 +71,8 @@ public:
     using QComboBox::QComboBox;
     std::function<void()> aoAbrir;
     void showPopup() override {
-        if (aoAbrir) aoAbrir();
+        if (aoAbrir)
+            aoAbrir();
         QComboBox::showPopup();
     }
 };
@@ -85,9 +88,10 @@ QComboBox* TfrmMDFEcadastro::novoComboUF(QWidget* pai) {
     return NovoComboUF(pai, dtm_.tabMDFE.connection());
 }
 
-TfrmMDFEcadastro::Lista TfrmMDFEcadastro::novaLista(
-    QWidget* pai, const QString& titulo, data::DataSet& ds,
-    const std::vector<std::pair<std::string, std::string>>& colunas, bool comAlterar) {
+TfrmMDFEcadastro::Lista
+TfrmMDFEcadastro::novaLista(QWidget* pai, const QString& titulo, data::DataSet& ds,
+                            const std::vector<std::pair<std::string, std::string>>& colunas,
+                            bool comAlterar) {
     Lista l;
     l.ds = &ds;
     l.grupo = new QGroupBox(titulo, pai);
@@ -103,12 +107,14 @@ TfrmMDFEcadastro::Lista TfrmMDFEcadastro::novaLista(
     botoes->addWidget(l.btnExcluir);
     botoes->addStretch(1);
     for (QPushButton* b : {l.btnIncluir, l.btnAlterar, l.btnExcluir}) {
-        if (b) b->setAutoDefault(false);
+        if (b)
+            b->setAutoDefault(false);
     }
     v->addLayout(botoes);
     l.grade = new QTableView(l.grupo);
     std::vector<ui::ColunaGrade> cols;
-    for (const auto& [campo, tituloColuna] : colunas) cols.push_back({campo, tituloColuna});
+    for (const auto& [campo, tituloColuna] : colunas)
+        cols.push_back({campo, tituloColuna});
     ui::LigarGrade(*l.grade, &ds, std::move(cols));
     l.grade->horizontalHeader()->setStretchLastSection(true);
     l.grade->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -129,9 +135,9 @@ void TfrmMDFEcadastro::montarPrincipal() {
     edtModelo = new QLineEdit("58", dados);
     edtModelo->setObjectName("edtModelo");
     edtModelo->setEnabled(false);
-    cbxID_TIPO_EMITENTE = combo(dados, "cbxID_TIPO_EMITENTE",
-                                {"Prestador de serviços de transporte",
-                                 "Não prestador de serviços de transporte"});
+    cbxID_TIPO_EMITENTE =
+        combo(dados, "cbxID_TIPO_EMITENTE",
+              {"Prestador de serviços de transporte", "Não prestador de serviços de transporte"});
     ui::LigarComboBox(*cbxID_TIPO_EMITENTE, m, "ID_TIPO_EMITENTE");
     cbxID_MODALIDADE = combo(dados, "cbxID_MODALIDADE", {"Rodoviário", "Aquaviário"});
     ui::LigarComboBox(*cbxID_MODALIDADE, m, "ID_MODALIDADE", {0, 2});
@@ -153,8 +159,11 @@ void TfrmMDFEcadastro::montarPrincipal() {
     ui::LigarComboBox(*cbxID_FORMA_EMISSAO, m, "ID_FORMA_EMISSAO");
 
     const std::vector<std::pair<QString, QWidget*>> linha1 = {
-        {"Número*", edtID_MDFE}, {"Série*", edtID_SERIE}, {"Modelo*", edtModelo},
-        {"Tipo Emitente*", cbxID_TIPO_EMITENTE}, {"Modalidade*", cbxID_MODALIDADE}};
+        {"Número*", edtID_MDFE},
+        {"Série*", edtID_SERIE},
+        {"Modelo*", edtModelo},
+        {"Tipo Emitente*", cbxID_TIPO_EMITENTE},
+        {"Modalidade*", cbxID_MODALIDADE}};
     const std::vector<std::pair<QString, QWidget*>> linha2 = {
         {"Data e Hora de emissão *", dtpDATAHORA_EMISSAO},
         {"Data e Hora de Início de Viagem", dtpDATAHORA_INICIO_VIAGEM},
@@ -246,14 +255,14 @@ void TfrmMDFEcadastro::montarRodoviario() {
     auto* veiculo = new QGroupBox("Veículo de Tração", tabVeiculo);
     auto* fv = formulario(veiculo);
     edtVEICULO_CODIGO_INTERNO = edit(veiculo, m, "VEICULO_CODIGO_INTERNO");
-    cbxVEICULO_TIPO_CARROCERIA =
-        combo(veiculo, "cbxVEICULO_TIPO_CARROCERIA",
-              {"Não Aplicável", "Aberta", "Fechada/Baú", "Granelera", "Porta-contêiner", "Sider", ""});
+    cbxVEICULO_TIPO_CARROCERIA = combo(
+        veiculo, "cbxVEICULO_TIPO_CARROCERIA",
+        {"Não Aplicável", "Aberta", "Fechada/Baú", "Granelera", "Porta-contêiner", "Sider", ""});
     ui::LigarComboBox(*cbxVEICULO_TIPO_CARROCERIA, m, "VEICULO_TIPO_CARROCERIA",
                       {0, 1, 2, 3, 4, 5, std::nullopt});
-    cbxVEICULO_TIPO_RODADO = combo(veiculo, "cbxVEICULO_TIPO_RODADO",
-                                   {"Nao Aplicavel", "Truc", "Toco", "CavaloMecanico", "VAN",
-                                    "Utilitario", "Outros"});
+    cbxVEICULO_TIPO_RODADO =
+        combo(veiculo, "cbxVEICULO_TIPO_RODADO",
+              {"Nao Aplicavel", "Truc", "Toco", "CavaloMecanico", "VAN", "Utilitario", "Outros"});
     ui::LigarComboBox(*cbxVEICULO_TIPO_RODADO, m, "VEICULO_TIPO_RODADO");
     edtVEICULO_PLACA = edit(veiculo, m, "VEICULO_PLACA");
     ui::EntradaMaiuscula(*edtVEICULO_PLACA);
@@ -299,8 +308,8 @@ void TfrmMDFEcadastro::montarRodoviario() {
     edtEMI_N_PROP_CPF_CNPJ = edit(dono, m, "EMI_N_PROP_CPF_CNPJ");
     edtEMI_N_PROP_IE = edit(dono, m, "EMI_N_PROP_IE");
     edtEMI_N_PROP_RZSOCIAL = edit(dono, m, "EMI_N_PROP_RZSOCIAL");
-    cbxEMI_N_PROP_TIPO = combo(dono, "cbxEMI_N_PROP_TIPO",
-                               {"TAC Agregado", "TAC Indenpendente", "Outros", ""});
+    cbxEMI_N_PROP_TIPO =
+        combo(dono, "cbxEMI_N_PROP_TIPO", {"TAC Agregado", "TAC Indenpendente", "Outros", ""});
     ui::LigarComboBox(*cbxEMI_N_PROP_TIPO, m, "EMI_N_PROP_TIPO", {0, 1, 2, std::nullopt});
     fp->addRow(chkEMI_N_PROP);
     fp->addRow("RNTRC*", edtEMI_N_PROP_RNTRC);
@@ -314,17 +323,17 @@ void TfrmMDFEcadastro::montarRodoviario() {
     // Trailers.
     tabReboque = new QWidget(pageRodoviario);
     pageRodoviario->addTab(tabReboque, "Reboque");
-    lstReboque = novaLista(tabReboque, "Informações dos Verículos(3 no máximo)", dtm_.tabMDFE_REBOQUE,
-                           {{"INTT", "Código Interno"}, {"PLACA", "Placa"}, {"RENAVAN", "Renavam"}},
-                           true);
+    lstReboque =
+        novaLista(tabReboque, "Informações dos Verículos(3 no máximo)", dtm_.tabMDFE_REBOQUE,
+                  {{"INTT", "Código Interno"}, {"PLACA", "Placa"}, {"RENAVAN", "Renavam"}}, true);
     (new QVBoxLayout(tabReboque))->addWidget(lstReboque.grupo);
 
     // CIOT.
     tabCIOT = new QWidget(pageRodoviario);
     pageRodoviario->addTab(tabCIOT, "CIOT");
-    lstCIOT = novaLista(tabCIOT, "Código Identificador da Operação de Transporte", dtm_.tabMDFE_CIOT,
-                        {{"CIOT", "CIOT"}, {"CNPJ", "Documento do responsável pela geração do CIOT"}},
-                        false);
+    lstCIOT = novaLista(
+        tabCIOT, "Código Identificador da Operação de Transporte", dtm_.tabMDFE_CIOT,
+        {{"CIOT", "CIOT"}, {"CNPJ", "Documento do responsável pela geração do CIOT"}}, false);
     edtCIOT = entrada(lstCIOT.grupo, "edtCIOT", 12);
     edtCIOTDocumento = entrada(lstCIOT.grupo, "edtCIOTDocumento", 18);
     rbCIOTCPF = new QRadioButton("CPF", lstCIOT.grupo);
@@ -345,9 +354,9 @@ void TfrmMDFEcadastro::montarRodoviario() {
     // Contracting parties.
     tabContratantes = new QWidget(pageRodoviario);
     pageRodoviario->addTab(tabContratantes, "Contratantes");
-    lstContratantes = novaLista(tabContratantes, "Documento do Contratante",
-                                dtm_.tabMDFE_CONTRATANTES, {{"CNPJ", "CPF ou CNPJ do Contratante"}},
-                                false);
+    lstContratantes =
+        novaLista(tabContratantes, "Documento do Contratante", dtm_.tabMDFE_CONTRATANTES,
+                  {{"CNPJ", "CPF ou CNPJ do Contratante"}}, false);
     edtContratante = entrada(lstContratantes.grupo, "edtContratante", 20);
     auto* fco = new QFormLayout;
     fco->addRow("CPF ou CNPJ", edtContratante);
@@ -357,12 +366,12 @@ void TfrmMDFEcadastro::montarRodoviario() {
     // Toll vouchers.
     tabValePedagio = new QWidget(pageRodoviario);
     pageRodoviario->addTab(tabValePedagio, "Vale Pedágio");
-    lstValePedagio = novaLista(tabValePedagio, "Informações do Vale Pedágio",
-                               dtm_.tabMDFE_VALEPEDAGIO,
-                               {{"CNPJFORN", "CNPJ Fornecedor"},
-                                {"CNPJPG", "CPF/CNPJ responsável pelo pagamento"},
-                                {"NCOMPRA", "Número Comprovante"}},
-                               true);
+    lstValePedagio =
+        novaLista(tabValePedagio, "Informações do Vale Pedágio", dtm_.tabMDFE_VALEPEDAGIO,
+                  {{"CNPJFORN", "CNPJ Fornecedor"},
+                   {"CNPJPG", "CPF/CNPJ responsável pelo pagamento"},
+                   {"NCOMPRA", "Número Comprovante"}},
+                  true);
     (new QVBoxLayout(tabValePedagio))->addWidget(lstValePedagio.grupo);
 }
 
@@ -434,16 +443,18 @@ void TfrmMDFEcadastro::montarAquaviario() {
     ui::EntradaMaiuscula(*edtUnidCargaIdentificacao);
     cbxUnidCargaTipo = combo(this, "cbxUnidCargaTipo", {"Container", "UL", "Pallet", "Outros"});
     cbxUnidCargaTipo->setCurrentIndex(0);
-    lstUnidCarga = pagina("Unidades de Carga Vazias", dtm_.tabMDFE_AQUA_UNID_CARGA,
-                          {{"ID_IDENTIFICACAO", "Identificação"}, {"ID_UNIDADE", "Tipo"}},
-                          {{"Identificação", edtUnidCargaIdentificacao}, {"Tipo", cbxUnidCargaTipo}});
+    lstUnidCarga =
+        pagina("Unidades de Carga Vazias", dtm_.tabMDFE_AQUA_UNID_CARGA,
+               {{"ID_IDENTIFICACAO", "Identificação"}, {"ID_UNIDADE", "Tipo"}},
+               {{"Identificação", edtUnidCargaIdentificacao}, {"Tipo", cbxUnidCargaTipo}});
     edtUnidTransIdentificacao = entrada(this, "edtUnidTransIdentificacao", 20);
     ui::EntradaMaiuscula(*edtUnidTransIdentificacao);
     cbxUnidTransTipo = combo(this, "cbxUnidTransTipo", {"RodoTracao", "RodoReboque"});
     cbxUnidTransTipo->setCurrentIndex(0);
-    lstUnidTrans = pagina("Unidades de Transporte Vazias", dtm_.tabMDFE_AQUA_UNID_TRANS,
-                          {{"ID_IDENTIFICACAO", "Identificação"}, {"ID_UNIDADE", "Tipo"}},
-                          {{"Identificação", edtUnidTransIdentificacao}, {"Tipo", cbxUnidTransTipo}});
+    lstUnidTrans =
+        pagina("Unidades de Transporte Vazias", dtm_.tabMDFE_AQUA_UNID_TRANS,
+               {{"ID_IDENTIFICACAO", "Identificação"}, {"ID_UNIDADE", "Tipo"}},
+               {{"Identificação", edtUnidTransIdentificacao}, {"Tipo", cbxUnidTransTipo}});
 }
 
 void TfrmMDFEcadastro::montarDocumentos() {
@@ -505,9 +516,10 @@ void TfrmMDFEcadastro::montarDocumentos() {
         municipios->verticalHeader()->setVisible(false);
         esquerda->addWidget(municipios, 1);
         h->addLayout(esquerda, 1);
-        lista = novaLista(p, grupo, ds,
-                          {{"ID_CHAVE", "Chave de Acesso"}, {"lookCIDADE", "Município de descarregamento"}},
-                          true);
+        lista = novaLista(
+            p, grupo, ds,
+            {{"ID_CHAVE", "Chave de Acesso"}, {"lookCIDADE", "Município de descarregamento"}},
+            true);
         h->addWidget(lista.grupo, 2);
         return p;
     };
@@ -531,8 +543,10 @@ void TfrmMDFEcadastro::montarDocumentos() {
     tipoCarga->aoAbrir = [this] {
         Protegido([this] {
             data::DataSet& mdfe = dtm_.tabMDFE;
-            if (!mdfe.active() || mdfe.isEmpty()) return;
-            if (!mdfe.editing()) mdfe.edit();
+            if (!mdfe.active() || mdfe.isEmpty())
+                return;
+            if (!mdfe.editing())
+                mdfe.edit();
             mdfe.field("PRED_TIPO_CARGA").clear();
         });
     };
@@ -581,15 +595,17 @@ void TfrmMDFEcadastro::montarOutras() {
                cbxTOTF_COD_UNIDADE);
     g->addWidget(totais, 0, 0, 1, 2);
 
-    lstLacres = novaLista(tabTotalizadores, "Lacres", dtm_.tabMDFE_LACRE, {{"LACRE", "Lacre"}}, false);
+    lstLacres =
+        novaLista(tabTotalizadores, "Lacres", dtm_.tabMDFE_LACRE, {{"LACRE", "Lacre"}}, false);
     edtLacre = entrada(lstLacres.grupo, "edtLacre", 50);
     auto* fl = new QFormLayout;
     fl->addRow("Nº Lacre", edtLacre);
     static_cast<QVBoxLayout*>(lstLacres.grupo->layout())->insertLayout(0, fl);
     g->addWidget(lstLacres.grupo, 1, 0);
 
-    lstAutDownload = novaLista(tabTotalizadores, "Autorizado para Download do XML do MDF-e",
-                               dtm_.tabMDFE_AUT_DOWNLOAD, {{"N_DOC", "Número do CPF ou CNPJ"}}, false);
+    lstAutDownload =
+        novaLista(tabTotalizadores, "Autorizado para Download do XML do MDF-e",
+                  dtm_.tabMDFE_AUT_DOWNLOAD, {{"N_DOC", "Número do CPF ou CNPJ"}}, false);
     edtAutDownload = entrada(lstAutDownload.grupo, "edtAutDownload", 20);
     auto* fa = new QFormLayout;
     fa->addRow("CPF ou CNPJ", edtAutDownload);
@@ -607,7 +623,8 @@ void TfrmMDFEcadastro::montarOutras() {
     memINF_ADIC_FISCO = new QPlainTextEdit(tabInfAdicionais);
     memINF_ADIC_FISCO->setObjectName("memINF_ADIC_FISCO");
     ui::LigarPlainTextEdit(*memINF_ADIC_FISCO, m, "INF_ADIC_FISCO");
-    v->addWidget(new QLabel("Informações adocionais de interesse do contribuinte", tabInfAdicionais));
+    v->addWidget(
+        new QLabel("Informações adocionais de interesse do contribuinte", tabInfAdicionais));
     v->addWidget(memINF_ADIC_CONTRIBUINTE, 1);
     v->addWidget(new QLabel("Informações adocionais de interesse do fisco", tabInfAdicionais));
     v->addWidget(memINF_ADIC_FISCO, 1);

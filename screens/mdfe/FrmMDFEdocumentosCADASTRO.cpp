@@ -23,13 +23,23 @@
 namespace varmet::screens {
 
 FamiliaDocumento FamiliaCTe(data::TdtmMDFE& d) {
-    return {true,  &d.tabMDFE_CTE,           &d.tabMDFE_CTE_UNIDTRANS, &d.tabMDFE_CTE_UNIDTRANS_LACRE,
-            &d.tabMDFE_CTE_CARGTRANS, &d.tabMDFE_CTE_CARGTRANS_LACRE, "CT-e"};
+    return {true,
+            &d.tabMDFE_CTE,
+            &d.tabMDFE_CTE_UNIDTRANS,
+            &d.tabMDFE_CTE_UNIDTRANS_LACRE,
+            &d.tabMDFE_CTE_CARGTRANS,
+            &d.tabMDFE_CTE_CARGTRANS_LACRE,
+            "CT-e"};
 }
 
 FamiliaDocumento FamiliaNFe(data::TdtmMDFE& d) {
-    return {false, &d.tabMDFE_NFE,           &d.tabMDFE_NFE_UNIDTRANS, &d.tabMDFE_NFE_UNIDTRANS_LACRE,
-            &d.tabMDFE_NFE_CARGTRANS, &d.tabMDFE_NFE_CARGTRANS_LACRE, "NF-e"};
+    return {false,
+            &d.tabMDFE_NFE,
+            &d.tabMDFE_NFE_UNIDTRANS,
+            &d.tabMDFE_NFE_UNIDTRANS_LACRE,
+            &d.tabMDFE_NFE_CARGTRANS,
+            &d.tabMDFE_NFE_CARGTRANS_LACRE,
+            "NF-e"};
 }
 
 namespace {
@@ -49,13 +59,14 @@ TfrmMDFEdocNivel::TfrmMDFEdocNivel(const FamiliaDocumento& familia, data::DataSe
                                    config::Dialogos* dialogos)
     : TfrmMDFESubCadastro(ds, dialogos), familia_(familia) {
     btnCancelar->setText("Retornar");
-    CancelarEdicao = false;  // "Retornar" undoes only a row still being inserted
+    CancelarEdicao = false; // "Retornar" undoes only a row still being inserted
 }
 
 void TfrmMDFEdocNivel::AoAlterar() {
     FOperacaoNivel = 1;
     btnConfirmar->setEnabled(false);
-    if (edtIdentificador) edtIdentificador->setEnabled(false);
+    if (edtIdentificador)
+        edtIdentificador->setEnabled(false);
 }
 
 ListaSubForm TfrmMDFEdocNivel::novaLista(QWidget* pai, const QString& titulo, data::DataSet& ds,
@@ -80,11 +91,13 @@ ListaSubForm TfrmMDFEdocNivel::novaLista(QWidget* pai, const QString& titulo, da
     }
     l.btnExcluir = new QPushButton("Excluir", l.grupo);
     barra->addWidget(l.btnExcluir);
-    if (!lacres) barra->addStretch(1);
+    if (!lacres)
+        barra->addStretch(1);
     v->addLayout(barra);
     l.grade = new QTableView(l.grupo);
     std::vector<ui::ColunaGrade> cols;
-    for (auto& [campo, t] : colunas) cols.push_back({campo, t});
+    for (auto& [campo, t] : colunas)
+        cols.push_back({campo, t});
     ui::LigarGrade(*l.grade, &ds, std::move(cols));
     l.grade->horizontalHeader()->setStretchLastSection(true);
     l.grade->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -100,20 +113,23 @@ ListaSubForm TfrmMDFEdocNivel::novaLista(QWidget* pai, const QString& titulo, da
     QPushButton* excluirBtn = l.btnExcluir;
     const auto seguir = [this, conjunto, alterar, excluirBtn] {
         const bool linhas = conjunto->active() && !conjunto->isEmpty();
-        if (alterar) alterar->setEnabled(linhas);
+        if (alterar)
+            alterar->setEnabled(linhas);
         excluirBtn->setEnabled(linhas);
         Atualizar();
     };
     connect(fonte, &ui::TDataSource::dadosMudaram, this, seguir);
     connect(fonte, &ui::TDataSource::estadoMudou, this, seguir);
     const bool linhas = ds.active() && !ds.isEmpty();
-    if (l.btnAlterar) l.btnAlterar->setEnabled(linhas);
+    if (l.btnAlterar)
+        l.btnAlterar->setEnabled(linhas);
     l.btnExcluir->setEnabled(linhas);
     return l;
 }
 
 void TfrmMDFEdocNivel::postarSeNovo() {
-    if (Conjunto().state() == data::DataSetState::Insert) Conjunto().post();
+    if (Conjunto().state() == data::DataSetState::Insert)
+        Conjunto().post();
 }
 
 void TfrmMDFEdocNivel::incluirLacre(ListaSubForm& lista, data::DataSet& lacres) {
@@ -135,7 +151,8 @@ void TfrmMDFEdocNivel::incluirLacre(ListaSubForm& lista, data::DataSet& lacres) 
 }
 
 void TfrmMDFEdocNivel::excluir(data::DataSet& ds) {
-    if (ds.active() && !ds.isEmpty()) ds.deleteRecord();
+    if (ds.active() && !ds.isEmpty())
+        ds.deleteRecord();
 }
 
 // ---- document ----
@@ -147,8 +164,8 @@ TfrmMDFEdocumentoCADASTRO::TfrmMDFEdocumentoCADASTRO(const FamiliaDocumento& f,
                          : "Nota Fiscal Eletrônica - NF-e");
     data::DataSet& ds = *f.documento;
     auto* v = new QVBoxLayout(tabDefault);
-    auto* grupo = new QGroupBox(f.cte ? "Conhecimento de Transporte (CT-e)" : "Nota Fiscal Eletrônica",
-                                tabDefault);
+    auto* grupo = new QGroupBox(
+        f.cte ? "Conhecimento de Transporte (CT-e)" : "Nota Fiscal Eletrônica", tabDefault);
     auto* fg = new QFormLayout(grupo);
     edtID_CHAVE = edit(grupo, ds, "ID_CHAVE");
     edtID_CHAVE->setMaxLength(44);
@@ -165,9 +182,9 @@ TfrmMDFEdocumentoCADASTRO::TfrmMDFEdocumentoCADASTRO(const FamiliaDocumento& f,
     auto* paginas = new QTabWidget(tabDefault);
     auto* p = new QWidget(paginas);
     paginas->addTab(p, "Unidades de Transporte");
-    lstUnidTrans = novaLista(p, "", *f.unidTrans,
-                             {{"ID_IDENTIFICACAO", "Identificação"}, {"QUANTIDADE", "Quantidade Rateada"}},
-                             false, true);
+    lstUnidTrans = novaLista(
+        p, "", *f.unidTrans,
+        {{"ID_IDENTIFICACAO", "Identificação"}, {"QUANTIDADE", "Quantidade Rateada"}}, false, true);
     (new QVBoxLayout(p))->addWidget(lstUnidTrans.grupo);
     v->addWidget(paginas, 1);
 
@@ -219,17 +236,19 @@ TfrmMDFEunidTransporteCADASTRO::TfrmMDFEunidTransporteCADASTRO(const FamiliaDocu
     fg->addRow("Tipo*", cbxID_TIPO);
     fg->addRow("Quantidade Rateada", edtQUANTIDADE);
     v->addWidget(grupo);
-    lstLacres = novaLista(tabDefault, "Lacres", *f.unidTransLacre, {{"ID_LACRE", "Lacre"}}, true, false);
+    lstLacres =
+        novaLista(tabDefault, "Lacres", *f.unidTransLacre, {{"ID_LACRE", "Lacre"}}, true, false);
     v->addWidget(lstLacres.grupo, 1);
-    lstCargTrans = novaLista(tabDefault, f.sigla + " - Unidades de Carga", *f.cargTrans,
-                             {{"ID_IDENTIFICADOR", "Identificação"}, {"QUANTIDADE", "Quantidade Rateada"}},
-                             false, true);
+    lstCargTrans = novaLista(
+        tabDefault, f.sigla + " - Unidades de Carga", *f.cargTrans,
+        {{"ID_IDENTIFICADOR", "Identificação"}, {"QUANTIDADE", "Quantidade Rateada"}}, false, true);
     v->addWidget(lstCargTrans.grupo, 1);
 
     connect(lstLacres.btnIncluir, &QPushButton::clicked, this, [this] {
         Protegido([this] {
             incluirLacre(lstLacres, *familia_.unidTransLacre);
-            if (familia_.cte) btnConfirmar->setEnabled(true);
+            if (familia_.cte)
+                btnConfirmar->setEnabled(true);
         });
     });
     connect(lstCargTrans.btnIncluir, &QPushButton::clicked, this, [this] {
@@ -284,11 +303,11 @@ TfrmMDFEunidCargaCADASTRO::TfrmMDFEunidCargaCADASTRO(const FamiliaDocumento& f,
     fg->addRow("Tipo*", cbxID_TIPO);
     fg->addRow("Quantidade Rateada", edtQUANTIDADE);
     v->addWidget(grupo);
-    lstLacres = novaLista(tabDefault, "Lacres", *f.cargTransLacre, {{"ID_LACRE", "Lacre"}}, true, false);
+    lstLacres =
+        novaLista(tabDefault, "Lacres", *f.cargTransLacre, {{"ID_LACRE", "Lacre"}}, true, false);
     v->addWidget(lstLacres.grupo, 1);
-    connect(lstLacres.btnIncluir, &QPushButton::clicked, this, [this] {
-        Protegido([this] { incluirLacre(lstLacres, *familia_.cargTransLacre); });
-    });
+    connect(lstLacres.btnIncluir, &QPushButton::clicked, this,
+            [this] { Protegido([this] { incluirLacre(lstLacres, *familia_.cargTransLacre); }); });
     Atualizar();
 }
 

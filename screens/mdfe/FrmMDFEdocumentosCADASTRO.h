@@ -33,7 +33,7 @@ struct FamiliaDocumento {
     data::DataSet* unidTransLacre = nullptr;
     data::DataSet* cargTrans = nullptr;
     data::DataSet* cargTransLacre = nullptr;
-    QString sigla;  // "CT-e" / "NF-e"
+    QString sigla; // "CT-e" / "NF-e"
 };
 FamiliaDocumento FamiliaCTe(data::TdtmMDFE& dtm);
 FamiliaDocumento FamiliaNFe(data::TdtmMDFE& dtm);
@@ -41,7 +41,7 @@ FamiliaDocumento FamiliaNFe(data::TdtmMDFE& dtm);
 // A list of a sub-form with its buttons ("Alterar" only where rows open a sub-form).
 struct ListaSubForm {
     QGroupBox* grupo = nullptr;
-    QLineEdit* edtLacre = nullptr;  // seal lists: "Nº Lacre"
+    QLineEdit* edtLacre = nullptr; // seal lists: "Nº Lacre"
     QPushButton* btnIncluir = nullptr;
     QPushButton* btnAlterar = nullptr;
     QPushButton* btnExcluir = nullptr;
@@ -69,7 +69,7 @@ protected:
     void excluir(data::DataSet& ds);
     // Called whenever a child list changes (the enabling rules of each level).
     virtual void Atualizar() {}
-    QLineEdit* edtIdentificador = nullptr;  // the identifying box of the level
+    QLineEdit* edtIdentificador = nullptr; // the identifying box of the level
     FamiliaDocumento familia_;
     int FOperacaoNivel = 0;
 };

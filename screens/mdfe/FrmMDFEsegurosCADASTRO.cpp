@@ -71,7 +71,8 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(data::TdtmMDFE& dtm, config::Di
     entrada->addWidget(btnAverbacaoExcluir);
     va->addLayout(entrada);
     grdAverbacao = new QTableView(averbacoes);
-    ui::LigarGrade(*grdAverbacao, &dtm.tabMDFE_SEGUROS_AVERBACAO, {{"NAVER", "Número do Averbação"}});
+    ui::LigarGrade(*grdAverbacao, &dtm.tabMDFE_SEGUROS_AVERBACAO,
+                   {{"NAVER", "Número do Averbação"}});
     grdAverbacao->horizontalHeader()->setStretchLastSection(true);
     grdAverbacao->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     va->addWidget(grdAverbacao, 1);
@@ -99,12 +100,15 @@ void TfrmMDFEsegurosCADASTRO::incluirAverbacao() {
         s.post();
         s.edit();
     }
-    if (s.state() != data::DataSetState::Browse && s.state() != data::DataSetState::Edit) return;
-    if (edtAverbacao->text().trimmed().isEmpty()) edtAverbacao->setFocus(Qt::OtherFocusReason);
+    if (s.state() != data::DataSetState::Browse && s.state() != data::DataSetState::Edit)
+        return;
+    if (edtAverbacao->text().trimmed().isEmpty())
+        edtAverbacao->setFocus(Qt::OtherFocusReason);
     data::DataSet& a = dtm_.tabMDFE_SEGUROS_AVERBACAO;
     a.append();
     try {
-        if (!edtAverbacao->text().isEmpty()) a.field("NAVER").setString(edtAverbacao->text().toStdString());
+        if (!edtAverbacao->text().isEmpty())
+            a.field("NAVER").setString(edtAverbacao->text().toStdString());
         a.post();
     } catch (...) {
         a.cancel();
@@ -114,9 +118,11 @@ void TfrmMDFEsegurosCADASTRO::incluirAverbacao() {
 
 void TfrmMDFEsegurosCADASTRO::excluirAverbacao() {
     data::DataSet& s = dtm_.tabMDFE_SEGUROS;
-    if (s.state() == data::DataSetState::Browse) s.edit();
+    if (s.state() == data::DataSetState::Browse)
+        s.edit();
     data::DataSet& a = dtm_.tabMDFE_SEGUROS_AVERBACAO;
-    if (a.active() && !a.isEmpty()) a.deleteRecord();
+    if (a.active() && !a.isEmpty())
+        a.deleteRecord();
 }
 
 void TfrmMDFEsegurosCADASTRO::Novo(data::TdtmMDFE& dtm, config::Dialogos* dialogos) {

@@ -43,7 +43,8 @@ bool TfrmMDFEvalepedagioCADASTRO::PodeConfirmar() {
     const std::string pergunta = TipoOperacao() == data::TOperacao::TIncluir
                                      ? "Confirma inclusão do registro ?\r\n\r\n"
                                      : "Confirma alteração do registro ?\r\n\r\n";
-    if (dialogos()) return dialogos()->perguntar(pergunta, "Confirmação!", true);
+    if (dialogos())
+        return dialogos()->perguntar(pergunta, "Confirmação!", true);
     return ui::DialogosQt(this).perguntar(pergunta, "Confirmação!", true);
 }
 

@@ -43,7 +43,8 @@ template <class T> void AoAbrir(std::function<void(T&)> acao) {
         auto* tela = dynamic_cast<T*>(QApplication::activeModalWidget());
         if (!tela) {
             ADD_FAILURE() << "no modal dialog of the expected type";
-            if (auto* outra = qobject_cast<QDialog*>(QApplication::activeModalWidget())) outra->done(0);
+            if (auto* outra = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                outra->done(0);
             return;
         }
         acao(*tela);

@@ -4,6 +4,7 @@
 #include "data/CadastroMDFE.h"
 #include "data/DtmDefault.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
+#include "screens/mdfe/FrmMDFEreboqueCADASTRO.h"
 #include "tests/lifecycle/BancoManifestos.h"
 
 #include <QCheckBox>
@@ -46,7 +47,9 @@ struct Tela {
     }
 };
 
-bool visivel(QTabWidget* abas, QWidget* pagina) { return abas->isTabVisible(abas->indexOf(pagina)); }
+bool visivel(QTabWidget* abas, QWidget* pagina) {
+    return abas->isTabVisible(abas->indexOf(pagina));
+}
 
 // The sub-forms' part, done here directly on the sets: a CT-e, an NF-e, an insurance.
 void novoDocumento(DataSet& ds, const std::string& chave) {
@@ -74,7 +77,7 @@ TEST(TfrmMDFEcadastro, IncluirStoresARoadManifestWithItsLists) {
         EXPECT_EQ(d.tabMDFE.state(), DataSetState::Insert);
         EXPECT_EQ(f.edtID_MDFE->text(), "1");
         EXPECT_EQ(f.edtModelo->text(), "58");
-        EXPECT_EQ(f.cbxID_UF_INICIAL->currentText(), "MG");  // the company's state
+        EXPECT_EQ(f.cbxID_UF_INICIAL->currentText(), "MG"); // the company's state
         EXPECT_TRUE(visivel(f.pageDefault, f.tabRodoviario));
         EXPECT_FALSE(visivel(f.pageDefault, f.tabAquaviario));
         EXPECT_TRUE(visivel(f.pageINFdoc, f.tabCTe));
@@ -116,7 +119,7 @@ TEST(TfrmMDFEcadastro, IncluirStoresARoadManifestWithItsLists) {
         f.lstSeguros.btnIncluir->click();
         Digitar(*f.edtTOTF_VLR_TOT_MERCADORIA, "1.234,5");
         EXPECT_EQ(f.edtTOTF_VLR_TOT_MERCADORIA->text(), "1.234,50");
-        Escolher(*f.cbxTOTF_COD_UNIDADE, 1);  // "TON"
+        Escolher(*f.cbxTOTF_COD_UNIDADE, 1); // "TON"
         f.memINF_ADIC_FISCO->setPlainText("linha 1\nlinha 2");
 
         f.btnConfirmar->click();
@@ -124,25 +127,30 @@ TEST(TfrmMDFEcadastro, IncluirStoresARoadManifestWithItsLists) {
     });
     const ui::TRetornoCadastro r = ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
     EXPECT_TRUE(r.Alterado);
-    EXPECT_EQ(data::KeyText(r.Identificador), "1");  // the first number, not one past it
-    t.b.cnx().RollbackRetaining();  // only what was committed stays
+    EXPECT_EQ(data::KeyText(r.Identificador), "1"); // the first number, not one past it
+    t.b.cnx().RollbackRetaining();                  // only what was committed stays
 
     const std::string onde = " WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = 1";
     EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1"), "1");
     EXPECT_EQ(t.valor("SELECT VEICULO_PLACA FROM MDFE" + onde), "ABC1D23");
     EXPECT_EQ(t.valor("SELECT VEICULO_TARA FROM MDFE" + onde), "8000.5");
-    EXPECT_EQ(t.valor("SELECT VEICULO_TIPO_CARROCERIA || '/' || VEICULO_TIPO_RODADO FROM MDFE" + onde), "2/3");
+    EXPECT_EQ(
+        t.valor("SELECT VEICULO_TIPO_CARROCERIA || '/' || VEICULO_TIPO_RODADO FROM MDFE" + onde),
+        "2/3");
     EXPECT_EQ(t.valor("SELECT TOTF_VLR_TOT_MERCADORIA FROM MDFE" + onde), "1234.5");
     EXPECT_EQ(t.valor("SELECT TOTF_COD_UNIDADE FROM MDFE" + onde), "1");
     EXPECT_EQ(t.valor("SELECT ID_UF_FINAL FROM MDFE" + onde), "SC");
     EXPECT_EQ(t.valor("SELECT INF_ADIC_FISCO FROM MDFE" + onde), "linha 1\nlinha 2");
-    EXPECT_EQ(t.valor("SELECT ID_UF || ID_MUNICIPIO FROM MDFE_LOCAL_CARREGAMENTO" + onde), "MG3106200");
+    EXPECT_EQ(t.valor("SELECT ID_UF || ID_MUNICIPIO FROM MDFE_LOCAL_CARREGAMENTO" + onde),
+              "MG3106200");
     EXPECT_EQ(t.valor("SELECT ID_UF FROM MDFE_UF_PERCURSO" + onde), "SP");
     EXPECT_EQ(t.valor("SELECT NOME || '/' || ID_CPF FROM MDFE_CONDUTORES" + onde),
               "JOAO DA SILVA/11144477735");
-    EXPECT_EQ(t.valor("SELECT CIOT || '/' || CNPJ FROM MDFE_CIOT" + onde), "123456789012/11144477735");
-    EXPECT_EQ(t.valor("SELECT ID_CIDADES_UF || ID_CIDADES_IBGE || '/' || ID_CHAVE FROM MDFE_CTE" + onde),
-              "SC4205407/" + ChaveDocumento("57", 7));
+    EXPECT_EQ(t.valor("SELECT CIOT || '/' || CNPJ FROM MDFE_CIOT" + onde),
+              "123456789012/11144477735");
+    EXPECT_EQ(
+        t.valor("SELECT ID_CIDADES_UF || ID_CIDADES_IBGE || '/' || ID_CHAVE FROM MDFE_CTE" + onde),
+        "SC4205407/" + ChaveDocumento("57", 7));
     EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_SEGUROS" + onde), "1");
 }
 
@@ -203,7 +211,7 @@ TEST(TfrmMDFEcadastro, ConfirmingANewManifestChecksItInOrder) {
         EXPECT_NE(t.mensagem().find("favor contactar suporte!"), std::string::npos);
         EXPECT_NE(t.mensagem().find("EMI_N_PROP_TIPO"), std::string::npos) << t.mensagem();
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_CTE"), "1");  // pending, not committed
+        EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_CTE"), "1"); // pending, not committed
         f.chkEMI_N_PROP->setChecked(false);
         // Another manifest took a higher number meanwhile: this one is stored after it, with
         // its lists.
@@ -215,7 +223,7 @@ TEST(TfrmMDFEcadastro, ConfirmingANewManifestChecksItInOrder) {
     const ui::TRetornoCadastro r = ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
     EXPECT_TRUE(r.Alterado);
     EXPECT_EQ(data::KeyText(r.Identificador), "6");
-    EXPECT_FALSE(d.tabMDFE.active());  // closed with the screen, lists included
+    EXPECT_FALSE(d.tabMDFE.active()); // closed with the screen, lists included
     EXPECT_FALSE(d.tabMDFE_CTE.active());
     t.b.cnx().RollbackRetaining();
     EXPECT_EQ(t.valor("SELECT COUNT(*) || '/' || MIN(ID_MDFE) || '/' || MAX(ID_MDFE) FROM MDFE"),
@@ -240,7 +248,8 @@ TEST(TfrmMDFEcadastro, WaterAndNonCarrierManifestsNeedLess) {
         return "aceito";
     };
     b.novo({{"ID_MODALIDADE", 2}, {"ID_UF_FINAL", "PA"}, {"ID_TIPO_EMITENTE", 1}});
-    b.linha(d.tabMDFE_LOCAL_CARREGAMENTO, {{"ID_UF", "AM"}, {"ID_MUNICIPIO", 1302603}, {"DTHR", d.Agora()}});
+    b.linha(d.tabMDFE_LOCAL_CARREGAMENTO,
+            {{"ID_UF", "AM"}, {"ID_MUNICIPIO", 1302603}, {"DTHR", d.Agora()}});
     EXPECT_EQ(conferir(), "Favor informar ao menos uma NF-e.");
     b.descarga(1501402, "PA");
     b.linha(d.tabMDFE_NFE, {{"ID_CHAVE", ChaveDocumento("55", 3)}});
@@ -267,7 +276,7 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
         f.lstCondutores.btnIncluir->click();
         EXPECT_EQ(t.mensagem(), "CPF inválido.");
         EXPECT_TRUE(d.tabMDFE_CONDUTORES.isEmpty());
-        EXPECT_EQ(d.tabMDFE.state(), DataSetState::Insert);  // nothing stored
+        EXPECT_EQ(d.tabMDFE.state(), DataSetState::Insert); // nothing stored
 
         // An invalid CIOT (11 characters) is refused by the data rule and not kept.
         f.edtCIOT->setText("12345678901");
@@ -315,6 +324,12 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
         f.lstUnidCarga.btnIncluir->click();
         EXPECT_EQ(d.tabMDFE_AQUA_UNID_CARGA.field("ID_UNIDADE").asInteger(), 2);
 
+        // The trailer list opens the trailer sub-form.
+        AoAbrir<screens::TfrmMDFEreboqueCADASTRO>(
+            [](screens::TfrmMDFEreboqueCADASTRO& r) { r.btnCancelar->click(); });
+        f.lstReboque.btnIncluir->click();
+        EXPECT_TRUE(d.tabMDFE_REBOQUE.isEmpty());
+
         // Opening the predominant product's type list clears the choice.
         Escolher(*f.cbxPRED_TIPO_CARGA, 4);
         EXPECT_EQ(d.tabMDFE.field("PRED_TIPO_CARGA").asInteger(), 4);
@@ -326,7 +341,7 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
     });
     const ui::TRetornoCadastro r = ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
     EXPECT_FALSE(r.Alterado);
-    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE"), "0");  // the stored manifest was rolled back
+    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE"), "0"); // the stored manifest was rolled back
 }
 
 // Altering skips the checks of a new manifest; deleting takes the lists along.
@@ -368,8 +383,8 @@ TEST(TfrmMDFEcadastro, RegistroDefaultAndNewManifestsFromIt) {
         EXPECT_EQ(f.edtID_SERIE->text(), "10000");
         EXPECT_FALSE(f.edtID_MDFE->isEnabled());
         EXPECT_FALSE(f.edtID_SERIE->isEnabled());
-        for (QWidget* p : {f.tabAquaviario, f.tabINFdoc, f.tabSeguro, f.tabTotalizadores,
-                           f.tabInfAdicionais}) {
+        for (QWidget* p :
+             {f.tabAquaviario, f.tabINFdoc, f.tabSeguro, f.tabTotalizadores, f.tabInfAdicionais}) {
             EXPECT_FALSE(visivel(f.pageDefault, p));
         }
         EXPECT_TRUE(visivel(f.pageDefault, f.tabRodoviario));
@@ -391,10 +406,11 @@ TEST(TfrmMDFEcadastro, RegistroDefaultAndNewManifestsFromIt) {
             f.lstCondutores.btnIncluir->click();
         }
         EXPECT_EQ(d.tabMDFE_CONDUTORES.recordCount(), 2) << t.mensagem();
-        f.btnConfirmar->click();  // no manifest checks here
+        f.btnConfirmar->click(); // no manifest checks here
         EXPECT_FALSE(f.isVisible()) << t.mensagem();
     });
-    const ui::TRetornoCadastro r = TfrmMDFEcadastro::RegistroDefault(t.b.dtmDefault(), d, &t.dialogos);
+    const ui::TRetornoCadastro r =
+        TfrmMDFEcadastro::RegistroDefault(t.b.dtmDefault(), d, &t.dialogos);
     EXPECT_TRUE(r.Alterado);
     EXPECT_EQ(d.Operacao(), data::TOperacao::TIncluir);
     t.b.cnx().RollbackRetaining();
@@ -425,7 +441,8 @@ TEST(TfrmMDFEcadastro, RendersItsPages) {
         EXPECT_FALSE(imagem.isNull());
         if (const char* arquivo = std::getenv("VARMET_TELA_PNG")) {
             for (int i = 0; i < f.pageDefault->count(); ++i) {
-                if (!f.pageDefault->isTabVisible(i)) continue;
+                if (!f.pageDefault->isTabVisible(i))
+                    continue;
                 f.pageDefault->setCurrentIndex(i);
                 f.grab().save(QString(arquivo).replace(".png", QString("-%1.png").arg(i)));
             }

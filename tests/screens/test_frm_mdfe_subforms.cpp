@@ -67,11 +67,11 @@ TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
     AoAbrir<TfrmMDFEdocumentoCADASTRO>([&](TfrmMDFEdocumentoCADASTRO& f) {
         f.edtID_CHAVE->setText(QString::fromStdString(ChaveDocumento("57", 3)));
         AoAbrir<TfrmMDFEunidTransporteCADASTRO>([&](TfrmMDFEunidTransporteCADASTRO& u) {
-            EXPECT_EQ(s.d.tabMDFE_CTE.state(), DataSetState::Browse);  // stored first
+            EXPECT_EQ(s.d.tabMDFE_CTE.state(), DataSetState::Browse); // stored first
             EXPECT_TRUE(u.btnConfirmar->isEnabled());
             u.edtID_IDENTIFICACAO->setText("ABC1D23");
             Escolher(*u.cbxID_TIPO, 1);
-            u.lstLacres.btnIncluir->click();  // blank seal: nothing, focus on the box
+            u.lstLacres.btnIncluir->click(); // blank seal: nothing, focus on the box
             EXPECT_TRUE(s.d.tabMDFE_CTE_UNIDTRANS_LACRE.isEmpty());
             u.lstLacres.edtLacre->setText("L-1");
             u.lstLacres.btnIncluir->click();
@@ -96,7 +96,7 @@ TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
                 c.btnCancelar->click();
             });
             u.lstCargTrans.btnAlterar->click();
-            u.btnCancelar->click();  // the unit was stored with its children
+            u.btnCancelar->click(); // the unit was stored with its children
         });
         f.lstUnidTrans.btnIncluir->click();
         EXPECT_FALSE(f.btnConfirmar->isEnabled());
@@ -177,8 +177,11 @@ TEST(TfrmMDFEreboqueCADASTRO, StoresBodyTypeAndAnyNumberOfTrailers) {
             f.edtPLACA->setText(QString("REB%1A23").arg(i));
             Escolher(*f.cbxID_TIPO_RODADO, 5);
             if (i == 0) {
-                f.btnConfirmar->click();  // UF missing
-                EXPECT_EQ(s.mensagem().rfind("Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n", 0), 0u);
+                f.btnConfirmar->click(); // UF missing
+                EXPECT_EQ(
+                    s.mensagem().rfind(
+                        "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n", 0),
+                    0u);
                 EXPECT_TRUE(f.isVisible());
             }
             EscolherTexto(*f.cbxUF, "MG");
@@ -210,7 +213,7 @@ TEST(TfrmMDFEsegurosCADASTRO, EndorsementStoresThePolicyFirst) {
     });
     TfrmMDFEsegurosCADASTRO::Novo(s.d, &s.dialogos);
     EXPECT_EQ(s.d.tabMDFE_SEGUROS.state(), DataSetState::Browse);
-    EXPECT_EQ(s.d.tabMDFE_SEGUROS.field("CNPJ").asString(), "23.259.427/0001-04");  // as shown
+    EXPECT_EQ(s.d.tabMDFE_SEGUROS.field("CNPJ").asString(), "23.259.427/0001-04"); // as shown
     EXPECT_EQ(s.d.tabMDFE_SEGUROS.field("ID_RESPONSAVEL").asInteger(), 0);
     EXPECT_EQ(s.d.tabMDFE_SEGUROS_AVERBACAO.field("NAVER").asString(), "AV-1");
 }

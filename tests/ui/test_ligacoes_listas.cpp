@@ -32,14 +32,14 @@ TEST(LigacaoCampo, CodedListWithAnEmptyItemAndTextListAndMultiLineText) {
     QComboBox tipo;
     tipo.addItems({"", "ZERO", "UM", "CINCO"});
     ui::LigarComboBox(tipo, b.tabCLIENTE, "TIPO", {std::nullopt, 0, 1, 5});
-    EXPECT_EQ(tipo.currentIndex(), 0);  // null shows the empty item
+    EXPECT_EQ(tipo.currentIndex(), 0); // null shows the empty item
     escolher(tipo, 3);
     EXPECT_EQ(b.tabCLIENTE.field("TIPO").asInteger(), 5);
     escolher(tipo, 0);
     EXPECT_TRUE(b.tabCLIENTE.field("TIPO").isNull());
     b.tabCLIENTE.field("TIPO").setInteger(1);
     EXPECT_EQ(tipo.currentIndex(), 2);
-    b.tabCLIENTE.field("TIPO").setInteger(7);  // a code no item has
+    b.tabCLIENTE.field("TIPO").setInteger(7); // a code no item has
     EXPECT_EQ(tipo.currentIndex(), -1);
 
     // ATIVO: the item's text is stored; an empty item stores null.
@@ -68,15 +68,15 @@ TEST(LigarGrade, ShowsOnlyTheChosenColumnsUnderTheirTitles) {
     b.tabCLIENTE.setSql("SELECT * FROM CLIENTE");
     b.tabCLIENTE.open();
     QTableView grade;
-    ui::DataSetModel* m =
-        ui::LigarGrade(grade, &b.tabCLIENTE, {{"NOME", "Nome do Cliente"}, {"SEM_CAMPO", "X"}, {"ID", ""}});
+    ui::DataSetModel* m = ui::LigarGrade(
+        grade, &b.tabCLIENTE, {{"NOME", "Nome do Cliente"}, {"SEM_CAMPO", "X"}, {"ID", ""}});
     QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(m->columnCount(), 2);  // a field the set lacks is left out
+    ASSERT_EQ(m->columnCount(), 2); // a field the set lacks is left out
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Nome do Cliente");
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "ID");  // no title: the label
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "ID"); // no title: the label
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), "UM");
     b.tabCLIENTE.close();
-    b.tabCLIENTE.open();  // reopening keeps the choice
+    b.tabCLIENTE.open(); // reopening keeps the choice
     EXPECT_EQ(m->columnCount(), 2);
     b.tabCLIENTE.field("ID").setDisplayLabel("Código");
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Código");
