@@ -30,6 +30,7 @@ public:
     ~BancoManifestos();
 
     data::TdtmMDFE& dtm() { return *dtm_; }
+    data::TdtmDefault& dtmDefault() { return *dtmDefault_; }
     data::Connection& cnx() { return dtmDefault_->cnx_BD; }
     data::TEmitenteClass& emitente() { return emitente_; }
     config::DialogosRoteiro& dialogos() { return dialogos_; }
