@@ -16,10 +16,10 @@ struct ParametrosBackup {
     // Host of the service manager; empty: the embedded service manager of this process (the
     // database opened in local mode).
     std::string host;
-    std::string banco;    // the database as the service sees it
+    std::string banco; // the database as the service sees it
     std::string usuario;
-    std::string senha;    // never shown or logged
-    std::string arquivo;  // the backup file (written by the service)
+    std::string senha;   // never shown or logged
+    std::string arquivo; // the backup file (written by the service)
 };
 
 // From the configuration file: SERVER exactly "LOCAL" gives the embedded service on the

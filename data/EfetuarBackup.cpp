@@ -14,10 +14,9 @@ namespace varmet::data {
 
 namespace {
 
-const char* kSqlControle =
-    "UPDATE OR INSERT INTO CONTROLE (ID_CONTROLE, BACKUP_DATA ) \r"
-    "                        VALUES (1, CURRENT_TIMESTAMP     ) \r"
-    "                      MATCHING (ID_CONTROLE);";
+const char* kSqlControle = "UPDATE OR INSERT INTO CONTROLE (ID_CONTROLE, BACKUP_DATA ) \r"
+                           "                        VALUES (1, CURRENT_TIMESTAMP     ) \r"
+                           "                      MATCHING (ID_CONTROLE);";
 
 bool contemErro(std::string linha) {
     std::transform(linha.begin(), linha.end(), linha.begin(),
@@ -38,7 +37,8 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
                    const std::function<void(const std::string&)>& legenda,
                    const ExecutorBackup& executar) {
     auto mostrar = [&](const std::string& texto) {
-        if (legenda) legenda(texto);
+        if (legenda)
+            legenda(texto);
     };
     const std::string nome = arquivo.string();
     std::ofstream log;
@@ -56,21 +56,24 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
         const std::filesystem::path arquivoLog =
             arquivo.parent_path() / (NomeBackupDoDia(mdfe::DateTime::now()) + ".Log");
         log.open(arquivoLog, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!log) throw std::runtime_error("Não foi possível criar o arquivo " + arquivoLog.string());
+        if (!log)
+            throw std::runtime_error("Não foi possível criar o arquivo " + arquivoLog.string());
         mostrar("Iniciando backup.");
         mostrar("Iniciando backup - Excluindo arquivo : " + nome);
         int erros = 0;
 
         executar(ParametrosBackupDaConfiguracao(dtm.config(), nome), [&](const std::string& linha) {
             log << linha << '\n';
-            if (contemErro(linha)) ++erros;
+            if (contemErro(linha))
+                ++erros;
             mostrar("Processando...: " + linha);
         });
         log.flush();
         mostrar("Backup finalizado." + nome);
 
         dtm.cnx_BD.execute(kSqlControle);
-        if (erros > 0) throw std::runtime_error(kMsgBackupComErros);
+        if (erros > 0)
+            throw std::runtime_error(kMsgBackupComErros);
 
         log.close();
         dialogos.mensagem("Backup efetuado com sucesso!\r\n\r\nLocal: " + nome, "Aviso!",
@@ -80,7 +83,8 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
     } catch (const std::exception& e) {
         dialogos.mensagem(std::string("Ocorreu erro ao efetuar o Backup\r") + e.what(), "Backup",
                           config::Icone::Aviso);
-        if (log.is_open()) log.close();
+        if (log.is_open())
+            log.close();
         return false;
     }
 }

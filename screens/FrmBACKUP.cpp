@@ -62,7 +62,8 @@ TfrmBACKUP::~TfrmBACKUP() = default;
 void TfrmBACKUP::Confirmar() {
     const std::string arquivo =
         EscolherArquivo ? EscolherArquivo(data::NomeBackupDoDia(mdfe::DateTime::now())) : "";
-    if (arquivo.empty()) return;
+    if (arquivo.empty())
+        return;
     const bool feito = data::EfetuarBackup(
         dtm_, arquivo, dialogos_,
         [this](const std::string& legenda) {
@@ -71,7 +72,8 @@ void TfrmBACKUP::Confirmar() {
             QApplication::processEvents();
         },
         Executor);
-    if (feito) ui::TfrmDefaultClean::Confirmar();
+    if (feito)
+        ui::TfrmDefaultClean::Confirmar();
 }
 
 } // namespace varmet::screens

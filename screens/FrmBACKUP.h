@@ -18,7 +18,7 @@ class QLabel;
 namespace varmet::data {
 class DataSet;
 class TdtmDefault;
-}
+} // namespace varmet::data
 
 namespace varmet::screens {
 

@@ -22,10 +22,14 @@ namespace varmet::screens {
 
 int ModeloDoc(TDocModelo modelo) {
     switch (modelo) {
-    case TDocModelo::mMDFe: return 58;
-    case TDocModelo::mCTeOS: return 67;
-    case TDocModelo::mCTe: return 57;
-    case TDocModelo::mNFe: return 55;
+    case TDocModelo::mMDFe:
+        return 58;
+    case TDocModelo::mCTeOS:
+        return 67;
+    case TDocModelo::mCTe:
+        return 57;
+    case TDocModelo::mNFe:
+        return 55;
     }
     return 58;
 }
@@ -34,7 +38,8 @@ namespace {
 
 int larguraSecreta(const char* coluna) {
     for (const data::ColunaSecreta& c : data::ColunasSecretas()) {
-        if (std::string(c.nome) == coluna) return c.largura;
+        if (std::string(c.nome) == coluna)
+            return c.largura;
     }
     return 0;
 }
@@ -113,9 +118,9 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     gw->addWidget(rotulo(grpWeb, "Selecione UF da SEFAZ-Autorizadora (Emitente):"), 0, 0);
     cbxWS_UF_DESTINO = new QComboBox(grpWeb);
     cbxWS_UF_DESTINO->setObjectName("cbxWS_UF_DESTINO");
-    for (const char* uf : {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS",
-                           "MG", "PA", "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC",
-                           "SP", "SE", "TO"}) {
+    for (const char* uf :
+         {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+          "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"}) {
         cbxWS_UF_DESTINO->addItem(uf, QString(uf));
     }
     ui::LigarComboBoxValores(*cbxWS_UF_DESTINO, ds, "WS_UF_DESTINO");
@@ -131,7 +136,6 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     gp->addWidget(rotulo(grpProxy, "Usuário"), 0, 2);
     gp->addWidget(rotulo(grpProxy, "Senha"), 0, 3);
     edtWS_PROXY_HOST = edit(grpProxy, "WS_PROXY_HOST");
-    EntradaLivre(*edtWS_PROXY_HOST);
     edtWS_PROXY_PORTA = edit(grpProxy, "WS_PROXY_PORTA");
     edtWS_PROXY_USUARIO = edit(grpProxy, "WS_PROXY_USUARIO");
     edtWS_PROXY_SENHA = edit(grpProxy, "WS_PROXY_SENHA", true);
@@ -146,9 +150,9 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     opcoes->addWidget(rotulo(grpWeb, "SSLType"), 0, 0);
     opcoes->addWidget(rotulo(grpWeb, "Forma de Emissão"), 0, 1);
     opcoes->addWidget(rotulo(grpWeb, "Orientação do Relatório"), 0, 2);
-    cbxID_SSL_TYPE = combo(grpWeb, "ID_SSL_TYPE",
-                           {"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1",
-                            "LT_TLSv1_2", "LT_SSHv2"});
+    cbxID_SSL_TYPE = combo(
+        grpWeb, "ID_SSL_TYPE",
+        {"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1", "LT_TLSv1_2", "LT_SSHv2"});
     cbxID_FORMA_EMISSAO = combo(grpWeb, "ID_FORMA_EMISSAO", {"Normal", "Contigência"});
     cbxID_REPORT_ORIENTACAO = combo(grpWeb, "ID_REPORT_ORIENTACAO", {"Retrato", "Paisagem"});
     opcoes->addWidget(cbxID_SSL_TYPE, 1, 0);
@@ -205,10 +209,8 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     ge->addWidget(rotulo(grpEmail, "Usuário"), 2, 0);
     ge->addWidget(rotulo(grpEmail, "Senha"), 2, 1);
     edtEMAIL_SERVIDOR = edit(grpEmail, "EMAIL_SERVIDOR");
-    EntradaLivre(*edtEMAIL_SERVIDOR);
     edtEMAIL_PORTA = edit(grpEmail, "EMAIL_PORTA");
     edtEMAIL_USUARIO = edit(grpEmail, "EMAIL_USUARIO");
-    EntradaLivre(*edtEMAIL_USUARIO);
     edtEMAIL_SENHA = edit(grpEmail, "EMAIL_SENHA", true);
     ge->addWidget(edtEMAIL_SERVIDOR, 1, 0);
     ge->addWidget(edtEMAIL_PORTA, 1, 1);
@@ -257,9 +259,9 @@ void TfrmCERTIFICADOconfig::Abrir() {
 
 void TfrmCERTIFICADOconfig::aplicarEmail() {
     const bool enviar = chkEMAIL_ENVIAR->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{edtEMAIL_SENHA, edtEMAIL_PORTA,
-                                                       edtEMAIL_USUARIO, edtEMAIL_SERVIDOR,
-                                                       chkEMAIL_SENHA_SEGURA}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtEMAIL_SENHA, edtEMAIL_PORTA, edtEMAIL_USUARIO,
+                                         edtEMAIL_SERVIDOR, chkEMAIL_SENHA_SEGURA}) {
         w->setEnabled(enviar);
     }
 }
@@ -280,18 +282,22 @@ void TfrmCERTIFICADOconfig::SelecionarCertificado() {
         ssl.PastaRepositorio = PastaRepositorio;
         ssl.Seletor = Seletor;
         // The chosen certificate is opened with the password of the row.
-        if (const data::Field* senha = ds.findField("CERTIFICADO_SENHA")) ssl.SetSenha(senha->asString());
+        if (const data::Field* senha = ds.findField("CERTIFICADO_SENHA"))
+            ssl.SetSenha(senha->asString());
         serie = ssl.SelecionarCertificado();
     }
-    if (!ds.editing()) ds.edit();
+    if (!ds.editing())
+        ds.edit();
     ds.field("CERTIFICADO_NUMERO").setString(serie);
 }
 
 void TfrmCERTIFICADOconfig::ProcurarLogomarca() {
     const std::string arquivo = EscolherLogomarca ? EscolherLogomarca() : std::string();
-    if (arquivo.empty()) return;
+    if (arquivo.empty())
+        return;
     data::DataSet& ds = dtm_.tabCERTIFICADO_CONFIG;
-    if (!ds.editing()) ds.edit();
+    if (!ds.editing())
+        ds.edit();
     ds.field("LOGOMARCA").setString(arquivo);
 }
 

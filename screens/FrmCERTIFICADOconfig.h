@@ -36,7 +36,8 @@ public:
                           TDocModelo modelo = TDocModelo::mMDFe, QWidget* parent = nullptr);
 
     // Creates the screen, opens the settings of the model, shows it modally and frees it.
-    static void showConfig(data::TdtmDefault& dtm, config::Dialogos& dialogos, TDocModelo ADocModelo);
+    static void showConfig(data::TdtmDefault& dtm, config::Dialogos& dialogos,
+                           TDocModelo ADocModelo);
 
     // Opens the current company's row of the model: TEditar when it exists, otherwise TIncluir
     // with a new row (the defaults of the dataset, ID_MODELO of the model).

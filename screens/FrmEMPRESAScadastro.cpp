@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 namespace varmet::screens {
 
@@ -23,19 +24,28 @@ namespace {
 
 const char* kRazaoSocialVazia = "Razão Social não informada!";
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 } // namespace
 
 std::string FormatarValor2(const data::Field& campo) {
-    if (campo.isNull()) return {};
-    std::string s = campo.asDecimal().toString(2);  // "-1234.50"
+    if (campo.isNull())
+        return {};
+    std::string s = campo.asDecimal().toString(2); // "-1234.50"
     const bool negativo = !s.empty() && s[0] == '-';
-    if (negativo) s.erase(0, 1);
+    if (negativo)
+        s.erase(0, 1);
     const std::size_t ponto = s.find('.');
-    std::string inteiro = s.substr(0, ponto);
+    const std::string digitos = s.substr(0, ponto);
     const std::string decimais = ponto == std::string::npos ? "00" : s.substr(ponto + 1);
-    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(i, ".");
+    std::string inteiro;
+    for (std::size_t i = 0; i < digitos.size(); ++i) {
+        if (i > 0 && (digitos.size() - i) % 3 == 0)
+            inteiro += '.';
+        inteiro += digitos[i];
+    }
     return (negativo ? "-" : "") + inteiro + "," + decimais;
 }
 
@@ -181,11 +191,13 @@ TfrmEMPRESAScadastro::TfrmEMPRESAScadastro(data::TdtmDefault& dtm, config::Dialo
 
     // The rates are shown as ",0.00" while this screen is open.
     for (const char* campo : {"SIMPLES_ALIQ_CREDITO", "NFSE_PCISSQN"}) {
-        if (data::Field* f = ds.findField(campo)) f->onGetText = FormatarValor2;
+        if (data::Field* f = ds.findField(campo))
+            f->onGetText = FormatarValor2;
     }
 
     connect(cbxID_CIDADES_UF, &QComboBox::activated, this, [this] {
-        if (dtm_.tabEMPRESA.editing()) Protegido([this] { carregarCidades(); });
+        if (dtm_.tabEMPRESA.editing())
+            Protegido([this] { carregarCidades(); });
     });
     connect(cbxID_REGIME, &QComboBox::activated, this, [this] { aplicarRegime(); });
     connect(this, &QDialog::finished, this, [this] { dtm_.tabEMPRESA.close(); });
@@ -193,7 +205,8 @@ TfrmEMPRESAScadastro::TfrmEMPRESAScadastro(data::TdtmDefault& dtm, config::Dialo
 
 TfrmEMPRESAScadastro::~TfrmEMPRESAScadastro() {
     for (const char* campo : {"SIMPLES_ALIQ_CREDITO", "NFSE_PCISSQN"}) {
-        if (data::Field* f = dtm_.tabEMPRESA.findField(campo)) f->onGetText = nullptr;
+        if (data::Field* f = dtm_.tabEMPRESA.findField(campo))
+            f->onGetText = nullptr;
     }
 }
 
@@ -201,11 +214,12 @@ void TfrmEMPRESAScadastro::carregarEstados() {
     const QString atual = cbxID_CIDADES_UF->currentData().toString();
     cbxID_CIDADES_UF->clear();
     data::DataSet& uf = dtm_.tabCIDADES_UF;
-    if (!uf.active()) uf.open();
+    if (!uf.active())
+        uf.open();
     for (int i = 0; i < uf.recordCount(); ++i) {
-        const QString sigla =
-            QString::fromStdString(data::PlainText(uf.valueAt(i, uf.field("ID_CIDADES_UF").index())))
-                .trimmed();
+        const QString sigla = QString::fromStdString(
+                                  data::PlainText(uf.valueAt(i, uf.field("ID_CIDADES_UF").index())))
+                                  .trimmed();
         cbxID_CIDADES_UF->addItem(sigla, sigla);
     }
     ui::Recarregar(*ligUF_);
@@ -247,7 +261,8 @@ void TfrmEMPRESAScadastro::Confirmar() {
     // The control being typed in hands its text to the field first.
     focusNextChild();
     const data::Field* nome = dtm_.tabEMPRESA.findField("RAZAOSOCIAL");
-    if (!nome || blank(nome->asString())) throw std::runtime_error(kRazaoSocialVazia);
+    if (!nome || blank(nome->asString()))
+        throw std::runtime_error(kRazaoSocialVazia);
     ui::TfrmDefaultCadastro::Confirmar();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/FrmDefaultCadastro.h"
 
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QDateEdit;
@@ -15,8 +16,9 @@ class QSpinBox;
 
 namespace varmet::data {
 class DataSet;
+class Field;
 class TdtmDefault;
-}
+} // namespace varmet::data
 namespace varmet::ui {
 class LigacaoCampo;
 }

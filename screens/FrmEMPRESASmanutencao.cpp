@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableView>
 
 namespace varmet::screens {
 
@@ -27,7 +28,8 @@ TfrmEMPRESASmanutencao::TfrmEMPRESASmanutencao(data::TdtmDefault& dtm, config::D
     data::DataSet& lista = *qryDefault();
     lista.setSql("select * from empresa");
     lista.prepare();
-    for (int i = 0; i < lista.fieldCount(); ++i) lista.field(i).setVisible(false);
+    for (int i = 0; i < lista.fieldCount(); ++i)
+        lista.field(i).setVisible(false);
     for (const auto& [campo, titulo] :
          {std::pair{"RAZAOSOCIAL", "Razão Social"}, std::pair{"CNPJ", "CNPJ"},
           std::pair{"TELEFONE", "Telefone Fixo"}, std::pair{"RESPONSAVEL", "Responsável"}}) {
@@ -64,16 +66,23 @@ TfrmEMPRESASmanutencao::TfrmEMPRESASmanutencao(data::TdtmDefault& dtm, config::D
             [this] { Protegido([this] { IniciarEmitente(); }); });
 }
 
+void TfrmEMPRESASmanutencao::ExecutarPesquisa() {
+    ui::TfrmDefaultConsulta::ExecutarPesquisa();
+    dbGrid->resizeColumnsToContents();
+}
+
 void TfrmEMPRESASmanutencao::IniciarEmitente() {
     data::DataSet& lista = *qryDefault();
-    if (!lista.active() || lista.isEmpty()) return;
+    if (!lista.active() || lista.isEmpty())
+        return;
     if (!dialogos_.perguntar("Deseja inicar o Emitente selecionado ?\r\n\r\nEMITENTE: " +
                                  lista.field("RAZAOSOCIAL").asString(),
                              "Aviso!", true)) {
         return;
     }
     data::TEmitenteClass& emitente = dtm_.emitente();
-    if (!data::IniciarEmitente(emitente, lista.field("ID_EMPRESA").asInteger(), dialogos_)) return;
+    if (!data::IniciarEmitente(emitente, lista.field("ID_EMPRESA").asInteger(), dialogos_))
+        return;
     dialogos_.mensagem("Emitente iniciado com sucesso !\r\n\r\nEMITENTE: " + emitente.RAZAO_SOCIAL,
                        "Aviso!", config::Icone::Informacao);
     Sair();

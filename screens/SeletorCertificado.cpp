@@ -13,8 +13,9 @@ namespace varmet::screens {
 
 namespace {
 
-QString data(const mdfe::DateTime& d) {
-    if (d.isNull()) return {};
+QString dataTexto(const mdfe::DateTime& d) {
+    if (d.isNull())
+        return {};
     char texto[16];
     std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", d.day(), d.month(), d.year());
     return texto;
@@ -43,12 +44,14 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
         const engine::TDadosCertificado& c = lista[static_cast<std::size_t>(i)];
         const QString colunas[] = {QString::fromStdString(c.NumeroSerie),
                                    QString::fromStdString(c.RazaoSocial()),
-                                   QString::fromStdString(c.CNPJ), data(c.DataVenc),
+                                   QString::fromStdString(c.CNPJ), dataTexto(c.DataVenc),
                                    QString::fromStdString(c.Certificadora())};
-        for (int j = 0; j < 5; ++j) grade->setItem(i, j, new QTableWidgetItem(colunas[j]));
+        for (int j = 0; j < 5; ++j)
+            grade->setItem(i, j, new QTableWidgetItem(colunas[j]));
     }
     grade->resizeColumnsToContents();
-    if (!lista.empty()) grade->selectRow(0);
+    if (!lista.empty())
+        grade->selectRow(0);
     layout->addWidget(grade, 1);
     auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     botoes->button(QDialogButtonBox::Ok)->setText("OK");
@@ -62,7 +65,8 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
 
 std::string SeletorCertificado::escolhido() const {
     const int linha = grade->currentRow();
-    if (linha < 0 || !grade->item(linha, 0)) return {};
+    if (linha < 0 || !grade->item(linha, 0))
+        return {};
     return grade->item(linha, 0)->text().toStdString();
 }
 

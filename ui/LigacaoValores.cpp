@@ -59,7 +59,8 @@ public:
     LigacaoSpinBox(QSpinBox& spin, data::DataSet& ds, const std::string& nome)
         : LigacaoRecarregavel(spin, ds, nome), spin_(&spin) {
         QObject::connect(&spin, &QSpinBox::valueChanged, this, [this](int valor) {
-            if (carregando()) return;
+            if (carregando())
+                return;
             gravar([&](data::Field& f) { f.setInteger(valor); });
         });
         carregar();
@@ -78,15 +79,16 @@ private:
 
 LigacaoCampo* LigarComboBoxValores(QComboBox& combo, data::DataSet& dataSet,
                                    const std::string& campo) {
-    return new LigacaoComboValores(combo, dataSet, campo);  // owned by the combo box
+    return new LigacaoComboValores(combo, dataSet, campo); // owned by the combo box
 }
 
 void Recarregar(LigacaoCampo& ligacao) {
-    if (auto* l = dynamic_cast<LigacaoRecarregavel*>(&ligacao)) l->recarregar();
+    if (auto* l = dynamic_cast<LigacaoRecarregavel*>(&ligacao))
+        l->recarregar();
 }
 
 LigacaoCampo* LigarSpinBox(QSpinBox& spin, data::DataSet& dataSet, const std::string& campo) {
-    return new LigacaoSpinBox(spin, dataSet, campo);  // owned by the spin box
+    return new LigacaoSpinBox(spin, dataSet, campo); // owned by the spin box
 }
 
 } // namespace varmet::ui

@@ -35,8 +35,12 @@ public:
         dtm.cnx_BD.execute(
             "INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, "
             "BAIRRO, CEP, ID_CIDADES_IBGE, ID_CIDADES_UF, TELEFONE, RESPONSAVEL, ID_REGIME) "
-            "VALUES (" + std::to_string(id) + ", '" + razao + "', '11222333000181', '0623079040081', "
-            "'RUA A', '" + numero + "', 'CENTRO', '30110-000', 3106200, 'MG', '3133334444', "
+            "VALUES (" +
+            std::to_string(id) + ", '" + razao +
+            "', '11222333000181', '0623079040081', "
+            "'RUA A', '" +
+            numero +
+            "', 'CENTRO', '30110-000', 3106200, 'MG', '3133334444', "
             "'JOSE', 1)");
         dtm.cnx_BD.CommitRetaining();
     }
@@ -48,7 +52,8 @@ template <class T> void QuandoAbrir(std::function<void(T&)> acao) {
         auto* tela = dynamic_cast<T*>(QApplication::activeModalWidget());
         if (!tela) {
             ADD_FAILURE() << "no modal dialog of the expected type";
-            if (auto* outra = qobject_cast<QDialog*>(QApplication::activeModalWidget())) outra->done(0);
+            if (auto* outra = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                outra->done(0);
             return;
         }
         acao(*tela);
@@ -57,7 +62,8 @@ template <class T> void QuandoAbrir(std::function<void(T&)> acao) {
 
 // Saves a picture of the widget for a person to look at (<build>/tests/telas/<nome>.png).
 inline bool SalvarImagem(QWidget& w, const std::string& nome) {
-    const std::filesystem::path pasta = std::filesystem::path(VARMET_TEST_BINARY_DIR) / "tests" / "telas";
+    const std::filesystem::path pasta =
+        std::filesystem::path(VARMET_TEST_BINARY_DIR) / "tests" / "telas";
     std::filesystem::create_directories(pasta);
     return w.grab().save(QString::fromStdString((pasta / (nome + ".png")).string()));
 }

@@ -21,7 +21,8 @@ using screens::TfrmCERTIFICADOconfig;
 
 namespace {
 
-const std::string kErroConfirmar = "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n";
+const std::string kErroConfirmar =
+    "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n";
 
 class Configuracao : public ::testing::Test {
 protected:
@@ -36,7 +37,8 @@ protected:
         QuandoAbrir<TfrmCERTIFICADOconfig>([&](TfrmCERTIFICADOconfig& t) {
             rodou = true;
             acao(t);
-            if (t.isVisible()) t.btnCancelar->click();
+            if (t.isVisible())
+                t.btnCancelar->click();
         });
         TfrmCERTIFICADOconfig::showConfig(b_.dtm, b_.dialogos, TDocModelo::mMDFe);
         EXPECT_TRUE(rodou);
@@ -48,16 +50,16 @@ protected:
         Q_EMIT c.activated(i);
     }
     static void digitar(QLineEdit& e, const char* texto) {
-        e.setFocus();
         QTest::keyClicks(&e, texto);
-        e.clearFocus();  // numbers are taken when the edit is left
+        Q_EMIT e.editingFinished(); // numbers are taken when the edit is left
     }
     // The stored row as another workstation reads it (raw columns, committed only).
     std::string gravado(const std::string& coluna) {
         data::Connection outra;
         outra.open(b_.db.params());
         data::DataSet q(outra);
-        q.setSql("SELECT " + coluna + " FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = 1 AND ID_MODELO = 58");
+        q.setSql("SELECT " + coluna +
+                 " FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = 1 AND ID_MODELO = 58");
         q.open();
         return q.isEmpty() ? "<nenhuma>" : q.field(0).asString();
     }
@@ -129,7 +131,7 @@ TEST_F(Configuracao, EmailSendingNeedsTheSmtpAccountAndItsPasswordIsStoredProtec
         t.btnConfirmar->click();
         EXPECT_FALSE(t.isVisible()) << ultimoTexto();
     });
-    EXPECT_EQ(gravado("EMAIL_SERVIDOR"), "smtp.exemplo.com.br");  // typed as it is
+    EXPECT_EQ(gravado("EMAIL_SERVIDOR"), "smtp.exemplo.com.br"); // typed as it is
     EXPECT_EQ(gravado("EMAIL_PORTA"), "587");
     for (const char* coluna : {"EMAIL_SENHA", "CERTIFICADO_SENHA"}) {
         const std::string guardado = gravado(coluna);
@@ -137,8 +139,9 @@ TEST_F(Configuracao, EmailSendingNeedsTheSmtpAccountAndItsPasswordIsStoredProtec
         EXPECT_EQ(guardado.find("s3gr3d0"), std::string::npos);
     }
     abrir([&](TfrmCERTIFICADOconfig& t) {
-        EXPECT_EQ(t.edtEMAIL_SENHA->text(), "s3gr3d0!");  // clear in memory, masked on screen
-        EXPECT_EQ(t.edtEMAIL_SENHA->displayText(), QString(8, t.edtEMAIL_SENHA->displayText().at(0)));
+        EXPECT_EQ(t.edtEMAIL_SENHA->text(), "s3gr3d0!"); // clear in memory, masked on screen
+        EXPECT_EQ(t.edtEMAIL_SENHA->displayText(),
+                  QString(8, t.edtEMAIL_SENHA->displayText().at(0)));
         EXPECT_NE(t.edtEMAIL_SENHA->displayText(), "s3gr3d0!");
     });
 }
@@ -187,7 +190,7 @@ TEST_F(Configuracao, CertificateFromTheStoreLogoAndCancelledChoices) {
         t.EscolherLogomarca = [] { return std::string("/srv/logos/Logo Alfa.jpg"); };
         t.btnLogomarca->click();
         EXPECT_EQ(t.edtLOGOMARCA->text(), "/srv/logos/Logo Alfa.jpg");
-        t.EscolherLogomarca = [] { return std::string(); };  // cancelled: nothing changes
+        t.EscolherLogomarca = [] { return std::string(); }; // cancelled: nothing changes
         t.btnLogomarca->click();
         EXPECT_EQ(t.edtLOGOMARCA->text(), "/srv/logos/Logo Alfa.jpg");
         t.btnConfirmar->click();

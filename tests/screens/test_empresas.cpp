@@ -23,7 +23,8 @@ using Tipo = config::DialogosRoteiro::Tipo;
 
 namespace {
 
-const std::string kErroConfirmar = "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n";
+const std::string kErroConfirmar =
+    "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n";
 
 class Empresas : public ::testing::Test {
 protected:
@@ -79,7 +80,8 @@ TEST_F(Empresas, ListColumnsFormatsAndButtonsFollowTheRows) {
     const QAbstractItemModel& m = *t.dbGrid->model();
     ASSERT_EQ(m.columnCount(), 4);
     QStringList titulos;
-    for (int c = 0; c < 4; ++c) titulos << m.headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < 4; ++c)
+        titulos << m.headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titulos, QStringList({"Razão Social", "CNPJ", "Telefone Fixo", "Responsável"}));
     EXPECT_EQ(m.index(0, 0).data().toString(), "ALFA TRANSPORTES");
     EXPECT_EQ(m.index(0, 1).data().toString(), "11.222.333/0001-81");
@@ -93,12 +95,12 @@ TEST_F(Empresas, IncludeWithMasksStateMunicipalityAndRegimeThree) {
     QuandoAbrir<TfrmEMPRESAScadastro>([&](TfrmEMPRESAScadastro& c) {
         EXPECT_EQ(c.windowTitle(), "Empresas/Emitentes - Inclusão");
         EXPECT_EQ(c.cbxID_CIDADES_UF->count(), 27);
-        EXPECT_EQ(c.cbxID_CIDADES_IBGE->count(), 0);  // no state yet
-        EXPECT_FALSE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled());  // no regime yet
+        EXPECT_EQ(c.cbxID_CIDADES_IBGE->count(), 0);          // no state yet
+        EXPECT_FALSE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled()); // no regime yet
         EXPECT_EQ(c.spnMDFE_ID_SERIE->value(), 0);
 
         // A blank name is refused before any rule of the row runs.
-        QTest::keyClicks(c.edtCNPJ, "123");  // an invalid CNPJ would fail in the row's rule
+        QTest::keyClicks(c.edtCNPJ, "123"); // an invalid CNPJ would fail in the row's rule
         c.btnConfirmar->click();
         EXPECT_EQ(ultimoTexto(), "Razão Social não informada!");
         EXPECT_TRUE(c.isVisible());
@@ -109,12 +111,14 @@ TEST_F(Empresas, IncludeWithMasksStateMunicipalityAndRegimeThree) {
         QTest::keyClicks(c.edtRAZAOSOCIAL, "beta cargas");
         QTest::keyClicks(c.edtTELEFONE, "3133334444");
         escolher(*c.cbxID_CIDADES_UF, "MG");
-        EXPECT_GT(c.cbxID_CIDADES_IBGE->count(), 800);  // the municipalities of MG
+        EXPECT_GT(c.cbxID_CIDADES_IBGE->count(), 800); // the municipalities of MG
         escolher(*c.cbxID_CIDADES_IBGE, "Belo Horizonte");
         escolher(*c.cbxID_REGIME, "1 - SIMPLES NACIONAL");
         EXPECT_TRUE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled());
+        EXPECT_EQ(c.edtSIMPLES_ALIQ_CREDITO->text(), "1.234,50"); // ",0.00"
+        EXPECT_EQ(c.edtNFSE_PCISSQN->text(), "-0,25");
         QTest::keyClicks(c.edtSIMPLES_ALIQ_CREDITO, "2,5");
-        c.edtRAZAOSOCIAL->setFocus();  // the rate is taken when its edit is left
+        Q_EMIT c.edtSIMPLES_ALIQ_CREDITO->editingFinished(); // taken when the edit is left
         escolher(*c.cbxID_REGIME, "3 - REGIME NORMAL");
         EXPECT_FALSE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled());
         c.spnMDFE_ID_SERIE->setValue(7);
@@ -124,20 +128,21 @@ TEST_F(Empresas, IncludeWithMasksStateMunicipalityAndRegimeThree) {
     });
     lista_->btnNovo->click();
     ASSERT_TRUE(confirmou) << ultimoTexto();
-    EXPECT_EQ(gravado("RAZAOSOCIAL", 1), "BETA CARGAS");
+    EXPECT_EQ(gravado("RAZAOSOCIAL", 1), "beta cargas"); // bound edits keep the case typed
     EXPECT_EQ(gravado("CNPJ", 1), "11222333000181");
     EXPECT_EQ(gravado("TELEFONE", 1), "3133334444");
     EXPECT_EQ(gravado("ID_CIDADES_UF", 1), "MG");
     EXPECT_EQ(gravado("ID_CIDADES_IBGE", 1), "3106200");
     EXPECT_EQ(gravado("ID_REGIME", 1), "3");
-    EXPECT_EQ(gravado("SIMPLES_ALIQ_CREDITO", 1), "0");
+    EXPECT_EQ(gravado("CAST(SIMPLES_ALIQ_CREDITO * 100 AS INTEGER)", 1), "0");
     EXPECT_EQ(gravado("MDFE_ID_SERIE", 1), "7");
-    EXPECT_EQ(lista_->qryDefault()->field("ID_EMPRESA").asInteger(), 1);  // the list is on it
+    EXPECT_EQ(lista_->qryDefault()->field("ID_EMPRESA").asInteger(), 1); // the list is on it
     EXPECT_FALSE(b_.dtm.tabEMPRESA.editing());
 }
 
 TEST_F(Empresas, AlterShowsTheRowsStateAndRegimeAndAnInvalidCnpjKeepsTheScreenOpen) {
     b_.empresaCompleta(1, "ALFA");
+    b_.dtm.cnx_BD.execute("UPDATE EMPRESA SET SIMPLES_ALIQ_CREDITO = 1234.5, NFSE_PCISSQN = -0.25");
     abrirLista();
     bool confirmou = false;
     QuandoAbrir<TfrmEMPRESAScadastro>([&](TfrmEMPRESAScadastro& c) {
@@ -155,7 +160,7 @@ TEST_F(Empresas, AlterShowsTheRowsStateAndRegimeAndAnInvalidCnpjKeepsTheScreenOp
 
         c.edtCNPJ->setText("11.222.333/0001-81");
         escolher(*c.cbxID_CIDADES_UF, "SP");
-        EXPECT_EQ(c.cbxID_CIDADES_IBGE->currentIndex(), -1);  // not a municipality of SP
+        EXPECT_EQ(c.cbxID_CIDADES_IBGE->currentIndex(), -1); // not a municipality of SP
         escolher(*c.cbxID_CIDADES_IBGE, "São Paulo");
         c.btnConfirmar->click();
         confirmou = !c.isVisible();
@@ -226,7 +231,7 @@ TEST_F(Empresas, StartingACompany) {
     EXPECT_EQ(b_.emitente.ID, 2);
     EXPECT_EQ(b_.emitente.MDFE_ID_SERIE, 0);
     EXPECT_FALSE(t.isVisible());
-    EXPECT_TRUE(lista_);  // hidden, not freed
+    EXPECT_TRUE(lista_); // hidden, not freed
 }
 
 } // namespace
