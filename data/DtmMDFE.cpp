@@ -50,6 +50,7 @@ TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass, const Fabrica
       cnx_(dtmDefault.cnx_BD) {
     definirConjuntos();
     definirRegras();
+    prepararMotor();
     if (fabricaDAMDFe) {
         damdfe_ = fabricaDAMDFe();
     }

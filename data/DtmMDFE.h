@@ -19,11 +19,16 @@
 #include "data/DataSet.h"
 #include "data/TOperacao.h"
 #include "engine/MotorMDFe.h"
+#include "engine/MotorMailSMTP.h"
 #include "mdfe/DateTime.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace varmet::config {
+class Dialogos;
+}
 
 namespace varmet::data {
 
@@ -54,7 +59,14 @@ public:
     TOperacao Operacao() const { return operacao_; }
     void SetOperacao(TOperacao operacao) { operacao_ = operacao; }
 
-    // The clock of the new-row defaults (tests set a fixed one).
+    TdtmDefault& dtmDefault() const { return dtmDefault_; }
+    TEmitenteClass& emitente() const { return emitente_; }
+    TMDFEclass& mdfeClass() const { return mdfeClass_; }
+    // Where the module's operations talk to the operator (the master data module's).
+    config::Dialogos& dialogos() const;
+
+    // The module's clock: new-row defaults and the transmission's batch number (tests set a
+    // fixed one).
     std::function<mdfe::DateTime()> Agora = [] { return mdfe::DateTime::now(); };
 
     // ---- editing sets ----
@@ -135,9 +147,14 @@ public:
     Command updEvento{cnx_};
 
     // ---- the fiscal engine ----
-    // Its DAMDFE report component (MotorMDFeDAMDFeRL) comes from the factory given when the
-    // module is built; the mail component (MotorMail) is attached by the layer that provides it
-    // (SetMAIL).
+    // The engine's mail component (declared first: the engine points at it). Until the engine
+    // set-up runs: this machine's port 25, no TLS, 3 attempts, UTF-8.
+    engine::TMotorMailSMTP MotorMail;
+    // Built with the module's choices: the Capicom bundle (its equivalents here), the default
+    // alert format, state SP, no wait before the receipt query, "|" as line break, no CSRT; its
+    // mail component is MotorMail and its status callback MotorMDFeStatusChange. Its DAMDFE
+    // report component (MotorMDFeDAMDFeRL) comes from the factory given when the module is
+    // built.
     engine::TMotorMDFe MotorMDFe;
     // The DAMDFE component the module owns (none without a factory).
     engine::TMotorMDFeDAMDFeClass* MotorMDFeDAMDFeRL() const { return damdfe_.get(); }
@@ -145,6 +162,10 @@ public:
     // Footer texts of the program's DAMDFE.
     static constexpr const char* kSistemaDAMDFe = "Varmet - Emissor de MDF-e";
     static constexpr const char* kSiteDAMDFe = "";
+
+    // The engine's status callback: keeps the wait message informed while the engine works
+    // (environment line, a carriage return, the step), and closes it when the engine is idle.
+    void MotorMDFeStatusChange(engine::TMotorDFe& sender);
 
     // The tab children of tabMDFE, and the qry children of qryMDFE, in the order they are
     // opened (each after its master).
@@ -154,6 +175,7 @@ public:
 private:
     void definirConjuntos();
     void definirRegras();
+    void prepararMotor();
     void antesDeAbrirMDFE(DataSet& ds);
     void novoMDFE(DataSet& ds);
 

@@ -184,6 +184,43 @@ void TMotorMDFe::ImprimirEventoPDF() {
     damdfe_->ImprimirEVENTOPDF();
 }
 
+bool TMotorMDFe::GravarStream(std::string& stream) {
+    auto& evento = EventoMDFe();
+    if (evento.Gerador.ArquivoFormatoXML.empty()) {
+        evento.GerarXML();
+    }
+    stream = evento.Gerador.ArquivoFormatoXML;
+    return true;
+}
+
+void TMotorMDFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                   const std::vector<std::string>& sReplyTo,
+                                   const std::vector<std::string>& anexos,
+                                   const std::vector<std::string>& sCC,
+                                   const std::vector<std::string>& sMensagem) {
+    if (EventoMDFe().Evento.Empty()) {
+        GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+        return;
+    }
+    std::string xml;
+    GravarStream(xml);
+    const auto& evento = EventoMDFe().Evento[0];
+    // A registered event travels with the authority's answer, as the name says.
+    if (!evento.RetInfEvento.XML.empty()) {
+        xml = evento.RetInfEvento.XML;
+    }
+    ImprimirEventoPDF();
+    std::vector<std::string> todos = anexos;
+    const std::string pdfs = damdfe_ != nullptr ? damdfe_->ArquivoPDF() : std::string();
+    for (std::size_t ini = 0; ini < pdfs.size();) {
+        const auto fim = pdfs.find("\r\n", ini);
+        todos.push_back(pdfs.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini));
+        ini = fim == std::string::npos ? pdfs.size() : fim + 2;
+    }
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, todos, &xml,
+                mdfe::DigitsOnly(evento.InfEvento.Id) + "-procEventoMDFe.xml", sReplyTo);
+}
+
 bool TMotorMDFe::DistribuicaoDFePorChaveMDFe(const std::string&, const std::string&) {
     GerarException("Aguardando a SEFAZ implementar esse recurso já existente para a NF-e.");
     return false;

@@ -90,8 +90,19 @@ public:
                      const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
                      const std::vector<std::string>& anexos = {}, const std::string* conteudoAnexo = nullptr,
                      const std::string& nomeArq = {}, const std::vector<std::string>& sReplyTo = {}) override;
+    // The event reports of the batch through the DAMDFE component ("Componente DAMDFE não
+    // associado." without one).
     void ImprimirEvento();
     void ImprimirEventoPDF();
+    // Writes the event batch XML into `stream` (replacing it), generating it first when empty.
+    bool GravarStream(std::string& stream);
+    // E-mails the batch's event: its XML (the event with the authority's answer once it has one)
+    // as the event Id's digits + "-procEventoMDFe.xml", and its PDF with the given attachments.
+    void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>& sReplyTo = {},
+                           const std::vector<std::string>& anexos = {},
+                           const std::vector<std::string>& sCC = {},
+                           const std::vector<std::string>& sMensagem = {});
 
     bool DistribuicaoDFePorChaveMDFe(const std::string& cnpjCpf, const std::string& chave);
     std::string GerarChaveContingencia() const { return {}; }

@@ -934,12 +934,9 @@ bool TMDFeEnvEvento::TratarResposta() {
             if (ret.chMDFe != ev.InfEvento.chMDFe) {
                 continue;
             }
+            // The whole answer: the event report prints its key, sequence and registration.
             auto& meu = ev.RetInfEvento;
-            meu.tpAmb = ret.tpAmb;
-            meu.nProt = ret.nProt;
-            meu.dhRegEvento = ret.dhRegEvento;
-            meu.cStat = ret.cStat;
-            meu.xMotivo = ret.xMotivo;
+            meu = ret;
             const int k = static_cast<int>(n) + 1;
             const std::string texto =
                 "<procEventoMDFe versao=\"" + v + "\" xmlns=\"" + std::string(kNameSpaceMDFe) + "\"><eventoMDFe versao=\"" +

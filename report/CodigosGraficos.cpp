@@ -41,7 +41,10 @@ MatrizQR GerarQRCode(const std::string& texto) {
     return m;
 }
 
-CodigoBarras GerarCode128(const std::string& texto) {
+namespace {
+
+// The bars zint draws for a text in a linear symbology, moved to start at 0.
+CodigoBarras Barras(int simbologia, const std::string& texto) {
     CodigoBarras c;
     if (texto.empty()) {
         return c;
@@ -50,7 +53,7 @@ CodigoBarras GerarCode128(const std::string& texto) {
     if (!s) {
         return c;
     }
-    s->symbology = BARCODE_CODE128;
+    s->symbology = simbologia;
     s->show_hrt = 0;
     s->scale = 0.5f; // one module per unit of the vector output
     const int erro = ZBarcode_Encode_and_Buffer_Vector(
@@ -73,6 +76,17 @@ CodigoBarras GerarCode128(const std::string& texto) {
     }
     c.largura = c.barras.empty() ? 0 : direita - esquerda;
     return c;
+}
+
+} // namespace
+
+CodigoBarras GerarCode128(const std::string& texto) {
+    return Barras(BARCODE_CODE128, texto);
+}
+
+CodigoBarras GerarInterleaved2de5(const std::string& digitos) {
+    // zint adds no check digit to this symbology unless asked (option_2).
+    return Barras(BARCODE_C25INTER, digitos);
 }
 
 } // namespace varmet::report

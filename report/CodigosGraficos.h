@@ -1,6 +1,6 @@
 #pragma once
 
-// The two symbols of the DAMDFE as plain geometry, so that painting is a loop over rectangles.
+// The symbols of the reports as plain geometry, so that painting is a loop over rectangles.
 
 #include <string>
 #include <vector>
@@ -27,5 +27,8 @@ struct CodigoBarras {
     double largura = 0; // whole symbol, in modules
 };
 CodigoBarras GerarCode128(const std::string& texto);
+// Interleaved 2 of 5 of a string of digits, without check digit; an odd count gets a leading
+// zero. Empty when the text is not all digits.
+CodigoBarras GerarInterleaved2de5(const std::string& digitos);
 
 } // namespace varmet::report

@@ -5,6 +5,7 @@
 
 #include "mdfe/MDFe.h"
 #include "report/DadosDAMDFe.h"
+#include "report/SaidaRelatorio.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -22,10 +23,9 @@ namespace varmet::report {
 
 class TMotorMDFeDAMDFeRL;
 
-class TfrlDAMDFeRL {
+class TfrlDAMDFeRL : public TRelatorioPaginado {
 public:
     TfrlDAMDFeRL(const TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe);
-    virtual ~TfrlDAMDFeRL() = default;
     TfrlDAMDFeRL(const TfrlDAMDFeRL&) = delete;
     TfrlDAMDFeRL& operator=(const TfrlDAMDFeRL&) = delete;
 
@@ -36,12 +36,7 @@ public:
     // The logo read from the Logo setting (null without one).
     const QImage& Logo() const { return logo_; }
 
-    // Lays the sheets out for the printable area, in report pixels (1/96 inch, or 1/NovaEscala
-    // with AlterarEscalaPadrao).
-    virtual void Preparar(const QSizeF& area) = 0;
-    virtual int Paginas() const = 0;
-    // Paints sheet `pagina` (from 1) with the painter's origin at the area's top-left corner.
-    virtual void DesenharPagina(QPainter& painter, int pagina) const = 0;
+    // Preparar, Paginas and DesenharPagina lay out and paint the sheets (TRelatorioPaginado).
 
     // Prints or previews the manifests as one job, one report per manifest; numbering restarts
     // for each manifest. Nothing happens for an empty list.

@@ -2,6 +2,7 @@
 
 #include "report/CodigosGraficos.h"
 #include "report/MotorMDFeDAMDFeRL.h"
+#include "report/Pintura.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -17,60 +18,12 @@ using mdfe::TModalMDFe;
 
 namespace {
 
-constexpr double kEspaco = 4;  // space below a band
-constexpr double kRotulo = 11; // height of a box's caption line
+constexpr double kEspaco = 4; // space below a band
+constexpr double kRotulo = kRotuloCaixa;
 constexpr double kLarguraQR = 162;
 constexpr double kAlturaQR = 136;
 constexpr double kLarguraBarras = 286;
 constexpr double kAlturaBarras = 54;
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-// A font of `pt` points at the report's design resolution, whatever the device's.
-QFont Fonte(const QPainter& p, double pt, bool negrito = false, bool mono = false) {
-    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
-    f.setPointSizeF(pt * 96.0 / p.device()->logicalDpiY());
-    f.setBold(negrito);
-    return f;
-}
-
-void Texto(QPainter& p, const QRectF& r, const QString& t, double pt, bool negrito = false,
-           int alinhamento = Qt::AlignLeft | Qt::AlignVCenter, bool mono = false) {
-    p.setFont(Fonte(p, pt, negrito, mono));
-    p.drawText(r, alinhamento, t);
-}
-
-// Wrapped text at `pt` points, or smaller down to 5 points until it fits the rectangle.
-void TextoAjustado(QPainter& p, const QRectF& r, const QString& t, double pt, bool negrito,
-                   int alinhamento) {
-    const int flags = alinhamento | Qt::TextWordWrap;
-    for (; pt > 5; pt -= 0.5) {
-        p.setFont(Fonte(p, pt, negrito));
-        const QRectF ocupado = p.boundingRect(r, flags, t);
-        if (ocupado.height() <= r.height() && ocupado.width() <= r.width()) {
-            break;
-        }
-    }
-    Texto(p, r, t, pt, negrito, flags);
-}
-
-void Moldura(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(Qt::black, 0.8));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, 3, 3);
-}
-
-// A framed box with a small caption and a value under it.
-void Caixa(QPainter& p, const QRectF& r, const QString& rotulo, const QString& valor, double pt = 8,
-           int alinhamento = Qt::AlignCenter) {
-    Moldura(p, r);
-    Texto(p, QRectF(r.x() + 3, r.y() + 1, r.width() - 6, kRotulo), rotulo, 5.5);
-    Texto(p, QRectF(r.x() + 3, r.y() + kRotulo, r.width() - 6, r.height() - kRotulo - 1), valor, pt,
-          true, alinhamento);
-}
 
 // A framed table: title line, column captions and one line per row (rows that do not fit are
 // left out).
@@ -122,21 +75,6 @@ void DesenharQR(QPainter& p, const QRectF& moldura, const std::string& texto) {
                                   modulo + 0.05));
             }
         }
-    }
-}
-
-void DesenharBarras(QPainter& p, const QRectF& moldura, const std::string& dados) {
-    const CodigoBarras c = GerarCode128(dados);
-    if (c.barras.empty()) {
-        return;
-    }
-    // Ten modules of quiet zone on each side.
-    const double modulo = moldura.width() / (c.largura + 20);
-    const double x0 = moldura.x() + 10 * modulo;
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (const auto& b : c.barras) {
-        p.drawRect(QRectF(x0 + b.x * modulo, moldura.y(), b.largura * modulo, moldura.height()));
     }
 }
 
@@ -336,7 +274,7 @@ double TfrlDAMDFeRLRetrato::ChaveTotais(QPainter& p, double y) const {
     DesenharBarras(p,
                    QRectF(fisco.x() + (fisco.width() - kLarguraBarras) / 2, fisco.y() + kRotulo + 3,
                           kLarguraBarras, kAlturaBarras),
-                   d.chave);
+                   GerarCode128(d.chave));
 
     const QRectF chave(xd, fisco.bottom() + 3, larguraDireita, 32);
     p.setPen(Qt::black);

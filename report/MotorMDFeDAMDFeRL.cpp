@@ -3,7 +3,9 @@
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "mdfe/ChaveAcesso.h"
+#include "mdfe/TextoXml.h"
 #include "report/DAMDFeRL.h"
+#include "report/MDFeDAEventoRL.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -44,11 +46,59 @@ void TMotorMDFeDAMDFeRL::ImprimirDAMDFePDF(const mdfe::TMDFe* mdfe) {
     }
 }
 
+const mdfe::TMDFe*
+TMotorMDFeDAMDFeRL::ManifestoDoEvento(const mdfe::TInfEventoCollectionItem& evento,
+                                      const mdfe::TMDFe* mdfe) {
+    if (mdfe != nullptr || MotorMDFe() == nullptr) {
+        return mdfe;
+    }
+    const std::string chave = mdfe::NormalizeAccessKey(evento.InfEvento.chMDFe);
+    if (chave.empty()) {
+        return nullptr;
+    }
+    auto& manifestos = MotorMDFe()->Manifestos();
+    for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+        const auto& m = manifestos.Items(i).MDFe();
+        if (mdfe::NormalizeAccessKey(m.infMDFe.Id) == chave) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+void TMotorMDFeDAMDFeRL::ImprimirEVENTO(const mdfe::TMDFe* mdfe) {
+    if (MotorMDFe() == nullptr) {
+        return;
+    }
+    const auto& eventos = MotorMDFe()->EventoMDFe().Evento;
+    for (int i = 0; i < eventos.Count(); ++i) {
+        TfrmMDFeDAEventoRL::Imprimir(*this, eventos[i], ManifestoDoEvento(eventos[i], mdfe));
+    }
+}
+
+void TMotorMDFeDAMDFeRL::ImprimirEVENTOPDF(const mdfe::TMDFe* mdfe) {
+    // The list names exactly the files of this batch.
+    SetArquivoPDF({});
+    if (MotorMDFe() == nullptr) {
+        return;
+    }
+    const auto& eventos = MotorMDFe()->EventoMDFe().Evento;
+    std::string arquivos;
+    for (int i = 0; i < eventos.Count(); ++i) {
+        const auto& evento = eventos[i];
+        const std::string arquivo =
+            PathPDF() + mdfe::DigitsOnly(evento.InfEvento.Id) + "-procEventoMDFe.pdf";
+        TfrmMDFeDAEventoRL::SalvarPDF(*this, evento, ManifestoDoEvento(evento, mdfe), arquivo);
+        arquivos += (arquivos.empty() ? "" : "\r\n") + arquivo;
+        SetArquivoPDF(arquivos);
+    }
+}
+
 void TMotorMDFeDAMDFeRL::Executar(QPrinter& impressora,
                                   const std::function<void(QPrinter&)>& pintar) {
     if (MostraPreview) {
         QPrintPreviewDialog preview(&impressora);
-        preview.setWindowTitle(QString::fromUtf8(TfrlDAMDFeRL::kTitulo));
+        preview.setWindowTitle(impressora.docName());
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                          [&pintar](QPrinter* p) { pintar(*p); });
         preview.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DAMDFeClass.h"
+#include "mdfe/InfEvento.h"
 
 #include <functional>
 
@@ -19,11 +20,23 @@ public:
     // PathPDF() + access key + "-mdfe.pdf" for the given manifest, or for each manifest of the
     // collection; ArquivoPDF() is the last file written.
     void ImprimirDAMDFePDF(const mdfe::TMDFe* mdfe = nullptr) override;
+    // Every event of the engine's batch, in order, one job each; each with the given manifest,
+    // or with none with the collection's manifest of the same access key (when held).
+    void ImprimirEVENTO(const mdfe::TMDFe* mdfe = nullptr) override;
+    // One PDF per event of the batch, PathPDF() + the event Id's digits +
+    // "-procEventoMDFe.pdf"; ArquivoPDF() holds every name written, separated by CR LF.
+    void ImprimirEVENTOPDF(const mdfe::TMDFe* mdfe = nullptr) override;
 
     // Hands a prepared job to the operator: the modal preview when MostraPreview is on (the
     // operator may print from it), otherwise the printer. `pintar` paints every page on the
-    // printer it is given.
+    // printer it is given. The job's document name titles the preview window.
     virtual void Executar(QPrinter& impressora, const std::function<void(QPrinter&)>& pintar);
+
+private:
+    // The manifest printed with an event: the one given, else the collection's manifest whose
+    // access key is the event's.
+    const mdfe::TMDFe* ManifestoDoEvento(const mdfe::TInfEventoCollectionItem& evento,
+                                         const mdfe::TMDFe* mdfe);
 };
 
 } // namespace varmet::report

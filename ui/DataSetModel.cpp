@@ -27,12 +27,31 @@ void DataSetModel::setDataSet(data::DataSet* dataSet) {
     emit linhaAtualMudou(dataSet_ && dataSet_->active() ? dataSet_->recNo() - 1 : -1);
 }
 
+void DataSetModel::setColunas(std::vector<ColunaGrade> colunas) {
+    beginResetModel();
+    escolhidas_ = std::move(colunas);
+    lerColunas();
+    endResetModel();
+}
+
 void DataSetModel::lerColunas() {
     colunas_.clear();
+    titulos_.clear();
     linhas_ = 0;
     if (!dataSet_ || !dataSet_->active()) return;
-    for (int i = 0; i < dataSet_->fieldCount(); ++i) {
-        if (dataSet_->field(i).visible()) colunas_.push_back(i);
+    if (escolhidas_.empty()) {
+        for (int i = 0; i < dataSet_->fieldCount(); ++i) {
+            if (!dataSet_->field(i).visible()) continue;
+            colunas_.push_back(i);
+            titulos_.emplace_back();
+        }
+    } else {
+        for (const ColunaGrade& c : escolhidas_) {
+            const data::Field* f = dataSet_->findField(c.campo);
+            if (!f) continue;
+            colunas_.push_back(f->index());
+            titulos_.push_back(c.titulo);
+        }
     }
     linhas_ = dataSet_->recordCount();
 }
@@ -58,7 +77,10 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
     if (!dataSet_ || section < 0 || section >= columnCount()) return {};
-    return QString::fromStdString(dataSet_->field(campoDaColuna(section)).displayLabel());
+    const std::string& titulo = titulos_.at(static_cast<std::size_t>(section));
+    // Without chosen titles the label is read live (a label set later shows at once).
+    return QString::fromStdString(titulo.empty() ? dataSet_->field(campoDaColuna(section)).displayLabel()
+                                                 : titulo);
 }
 
 void DataSetModel::aboutToReset(data::DataSet&) {
@@ -117,8 +139,10 @@ void DataSetModel::dataSetDestroyed(data::DataSet&) {
     emit linhaAtualMudou(-1);
 }
 
-DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet) {
+DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet,
+                         std::vector<ColunaGrade> colunas) {
     auto* modelo = new DataSetModel(&grade);  // owned by the grid
+    modelo->setColunas(std::move(colunas));
     modelo->setDataSet(dataSet);
     grade.setModel(modelo);
     grade.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -156,6 +180,10 @@ DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet) {
                      });
     if (dataSet && dataSet->active()) seguir(dataSet->recNo() - 1);
     return modelo;
+}
+
+DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet) {
+    return LigarGrade(grade, dataSet, {});
 }
 
 } // namespace varmet::ui

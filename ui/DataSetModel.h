@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <string>
 #include <vector>
 
 class QTableView;
@@ -13,6 +14,13 @@ class DataSet;
 }
 
 namespace varmet::ui {
+
+// A column chosen for a grid: the field shown and its title (the field's display label when
+// empty).
+struct ColunaGrade {
+    std::string campo;
+    std::string titulo;
+};
 
 // A dataset as a read-only Qt table: one row per visible row, one column per visible field,
 // titled by the field's display label and showing its display text (Field::text(), so
@@ -26,6 +34,9 @@ public:
 
     data::DataSet* dataSet() const { return dataSet_; }
     void setDataSet(data::DataSet* dataSet);
+    // Shows only these columns, in this order, under these titles (fields the dataset lacks are
+    // left out); an empty list goes back to every visible field.
+    void setColunas(std::vector<ColunaGrade> colunas);
     // Index of the dataset field shown in a column.
     int campoDaColuna(int coluna) const { return colunas_.at(static_cast<std::size_t>(coluna)); }
     // True while the dataset is adding, removing or re-reading rows: a view's current index
@@ -38,7 +49,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-signals:
+Q_SIGNALS:
     // The dataset's current row moved (0-based; -1 when none).
     void linhaAtualMudou(int linha);
 
@@ -56,6 +67,8 @@ private:
 
     data::DataSet* dataSet_ = nullptr;
     std::vector<int> colunas_;
+    std::vector<ColunaGrade> escolhidas_;
+    std::vector<std::string> titulos_;
     int linhas_ = 0;
     bool resetando_ = false;
     int mudando_ = 0;
@@ -64,5 +77,7 @@ private:
 // Shows the dataset in a read-only grid (whole-row selection, alternating row colours) whose
 // selected row follows the dataset's current row both ways. The model is owned by the grid.
 DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet);
+// The same, showing only the columns given.
+DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet, std::vector<ColunaGrade> colunas);
 
 } // namespace varmet::ui

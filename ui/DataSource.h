@@ -23,7 +23,7 @@ public:
     data::DataSet* dataSet() const { return dataSet_; }
     void setDataSet(data::DataSet* dataSet);
 
-signals:
+Q_SIGNALS:
     // The dataset was set, replaced or removed.
     void dataSetMudou();
     // Opened, closed, state changed (Browse, Edit, Insert).

@@ -10,6 +10,9 @@ namespace varmet::ui {
 QString TextoTela(const std::string& texto) {
     QString s = QString::fromStdString(texto);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A carriage return alone also breaks the line (the engine's wait messages use it); Qt would
+    // draw it as a blank.
+    s.replace(QChar(u'\r'), QChar(u'\n'));
     return s;
 }
 

@@ -10,7 +10,7 @@
 
 namespace varmet::ui {
 
-// Text of the core (UTF-8, "\r\n" line breaks) as a person sees it in Qt.
+// Text of the core (UTF-8, "\r\n" or a lone "\r" as line breaks) as a person sees it in Qt.
 QString TextoTela(const std::string& texto);
 
 // Dialogos of the desktop program: Qt message boxes with the titles, buttons, default button and

@@ -59,7 +59,7 @@ public:
 
     config::Dialogos* dialogos() const { return dialogos_; }
 
-public slots:
+public Q_SLOTS:
     // Refused until FFecharOK is true (Esc, the window's close button).
     void reject() override;
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 namespace varmet::ui {
@@ -155,14 +156,16 @@ private:
 
 class LigacaoComboBox final : public LigacaoCampo {
 public:
-    LigacaoComboBox(QComboBox& combo, data::DataSet& ds, const std::string& nome)
-        : LigacaoCampo(combo, ds, nome), combo_(&combo) {
+    LigacaoComboBox(QComboBox& combo, data::DataSet& ds, const std::string& nome,
+                    std::vector<std::optional<int>> codigos)
+        : LigacaoCampo(combo, ds, nome), combo_(&combo), codigos_(std::move(codigos)) {
         QObject::connect(&combo, &QComboBox::activated, this, [this](int indice) {
+            const std::optional<int> codigo = codigoDoItem(indice);
             gravar([&](data::Field& f) {
-                if (indice < 0) {
-                    f.clear();
+                if (codigo) {
+                    f.setInteger(*codigo);
                 } else {
-                    f.setInteger(indice);
+                    f.clear();
                 }
             });
         });
@@ -174,16 +177,95 @@ protected:
         int indice = -1;
         if (f && !f->isNull()) {
             try {
-                indice = static_cast<int>(f->asInt64());
+                indice = itemDoCodigo(static_cast<int>(f->asInt64()));
             } catch (const data::FieldError&) {
                 indice = -1;
+            }
+        } else if (f && !codigos_.empty()) {
+            // Null shows the empty item, when the list has one.
+            for (std::size_t i = 0; i < codigos_.size(); ++i) {
+                if (!codigos_[i]) indice = static_cast<int>(i);
             }
         }
         combo_->setCurrentIndex(indice >= 0 && indice < combo_->count() ? indice : -1);
     }
 
 private:
+    std::optional<int> codigoDoItem(int indice) const {
+        if (indice < 0) return std::nullopt;
+        if (codigos_.empty()) return indice;
+        return static_cast<std::size_t>(indice) < codigos_.size()
+                   ? codigos_[static_cast<std::size_t>(indice)]
+                   : std::nullopt;
+    }
+    int itemDoCodigo(int codigo) const {
+        if (codigos_.empty()) return codigo;
+        for (std::size_t i = 0; i < codigos_.size(); ++i) {
+            if (codigos_[i] == codigo) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
     QComboBox* combo_;
+    std::vector<std::optional<int>> codigos_;
+};
+
+class LigacaoComboBoxTexto final : public LigacaoCampo {
+public:
+    LigacaoComboBoxTexto(QComboBox& combo, data::DataSet& ds, const std::string& nome)
+        : LigacaoCampo(combo, ds, nome), combo_(&combo) {
+        QObject::connect(&combo, &QComboBox::activated, this, [this](int indice) {
+            const std::string texto =
+                indice < 0 ? std::string() : combo_->itemText(indice).trimmed().toStdString();
+            gravar([&](data::Field& f) {
+                if (texto.empty()) {
+                    f.clear();
+                } else {
+                    f.setString(texto);
+                }
+            });
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        const QString texto = f ? QString::fromStdString(f->asString()).trimmed() : QString();
+        int indice = -1;
+        for (int i = 0; i < combo_->count(); ++i) {
+            if (combo_->itemText(i).trimmed() == texto) {
+                indice = i;
+                break;
+            }
+        }
+        combo_->setCurrentIndex(indice);
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+class LigacaoPlainTextEdit final : public LigacaoCampo {
+public:
+    LigacaoPlainTextEdit(QPlainTextEdit& editor, data::DataSet& ds, const std::string& nome)
+        : LigacaoCampo(editor, ds, nome), editor_(&editor) {
+        QObject::connect(&editor, &QPlainTextEdit::textChanged, this, [this] {
+            if (carregando()) return;
+            const std::string texto = editor_->toPlainText().toStdString();
+            gravar([&](data::Field& f) { f.setText(texto); });
+        });
+        carregar();
+    }
+
+protected:
+    void mostrar(const data::Field* f) override {
+        const QString texto = f ? QString::fromStdString(f->text()) : QString();
+        if (editor_->toPlainText() != texto) editor_->setPlainText(texto);
+        editor_->setReadOnly(f && f->readOnly());
+    }
+
+private:
+    QPlainTextEdit* editor_;
 };
 
 class LigacaoDateTimeEdit final : public LigacaoCampo {
@@ -234,7 +316,21 @@ LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std:
 }
 
 LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo) {
-    return new LigacaoComboBox(combo, dataSet, campo);  // owned by the combo box
+    return new LigacaoComboBox(combo, dataSet, campo, {});  // owned by the combo box
+}
+
+LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo,
+                            std::vector<std::optional<int>> codigos) {
+    return new LigacaoComboBox(combo, dataSet, campo, std::move(codigos));  // owned by the combo box
+}
+
+LigacaoCampo* LigarComboBoxTexto(QComboBox& combo, data::DataSet& dataSet, const std::string& campo) {
+    return new LigacaoComboBoxTexto(combo, dataSet, campo);  // owned by the combo box
+}
+
+LigacaoCampo* LigarPlainTextEdit(QPlainTextEdit& editor, data::DataSet& dataSet,
+                                 const std::string& campo) {
+    return new LigacaoPlainTextEdit(editor, dataSet, campo);  // owned by the editor
 }
 
 } // namespace varmet::ui

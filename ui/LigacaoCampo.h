@@ -16,12 +16,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace varmet::data {
 class DataSet;
@@ -76,6 +79,16 @@ LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std:
                             const std::string& marcado = "S", const std::string& desmarcado = "N");
 // A combo box over a coded column: the item index is the 0-based code (null: no item).
 LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo);
+// A combo box whose item i stores codigos[i] (nullopt: null), for lists with an empty item or
+// codes out of item order. A value no item has shows no item.
+LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std::string& campo,
+                            std::vector<std::optional<int>> codigos);
+// A combo box over a text column holding the item's text (state codes): shows the item of that
+// text (none when absent) and stores the chosen item's text (an empty item stores null).
+LigacaoCampo* LigarComboBoxTexto(QComboBox& combo, data::DataSet& dataSet, const std::string& campo);
+// A multi-line text editor over a text or memo field; every change is stored.
+LigacaoCampo* LigarPlainTextEdit(QPlainTextEdit& editor, data::DataSet& dataSet,
+                                 const std::string& campo);
 // A date or date-time editor (QDateEdit included). A null field shows the editor's minimum as a
 // blank; choosing the minimum stores null.
 LigacaoCampo* LigarDateTimeEdit(QDateTimeEdit& editor, data::DataSet& dataSet,

@@ -8,3 +8,16 @@ if(VARMET_BUILD_GUI)
         ARGS damdfe pdf "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml" --pasta "${_pasta}")
     varmet_cli_test(damdfe_pdf_sem_arquivo EXIT 2 OUTPUT "^$" ARGS damdfe pdf)
 endif()
+# damdfe evento: the report of a registered closing event, with and without its manifest.
+if(VARMET_BUILD_GUI)
+    set(_pasta "${CMAKE_CURRENT_BINARY_DIR}/damdfe-evento")
+    set(_evento "1101123524051122233300018158001000001234124681357201-procEventoMDFe.pdf")
+    varmet_cli_test(damdfe_evento EXIT 0 OUTPUT "^[^\n]*/damdfe-evento/${_evento}\n$"
+        ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml"
+        --mdfe "${CMAKE_CURRENT_SOURCE_DIR}/dados/mdfe_autorizado.xml" --pasta "${_pasta}")
+    varmet_cli_test(damdfe_evento_sem_mdfe EXIT 0 OUTPUT "^[^\n]*/damdfe-evento/${_evento}\n$"
+        ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml"
+        --pasta "${_pasta}")
+    varmet_cli_test(damdfe_evento_sem_evento EXIT 1 OUTPUT "^Evento não encontrado no arquivo\n$"
+        ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/mdfe_autorizado.xml" --pasta "${_pasta}")
+endif()

@@ -410,6 +410,12 @@ TEST(TMDFeEnvEvento, CancelamentoAssinadoValidadoEGravadoComARespostaRegistrada)
     EXPECT_EQ(ev.InfEvento.Id, "ID110111" + chave + "01");
     EXPECT_EQ(ev.RetInfEvento.nProt, "935260000000099");
     EXPECT_EQ(ev.RetInfEvento.cStat, 136);
+    // The whole answer is kept: the event report prints its key, sequence and registration.
+    EXPECT_EQ(ev.RetInfEvento.chMDFe, chave);
+    EXPECT_EQ(ev.RetInfEvento.nSeqEvento, 1);
+    EXPECT_EQ(ev.RetInfEvento.tpEvento, TpcnTpEvento::teCancelamento);
+    EXPECT_EQ(ev.RetInfEvento.cOrgao, 35);
+    EXPECT_EQ(ev.RetInfEvento.dhRegEvento.format("dd/mm/yyyy hh:nn:ss"), "16/12/2026 11:00:05");
     const auto pedido = e.servidor.pedidosSoap().back();
     EXPECT_TRUE(Contem(pedido.corpo, "<mdfeDadosMsg xmlns=\"" + kNS + "/wsdl/MDFeRecepcaoEvento\"><eventoMDFe"));
     EXPECT_TRUE(Contem(pedido.corpo, "</Signature></eventoMDFe></mdfeDadosMsg>"));

@@ -55,6 +55,18 @@ void BancoManifestos::fechar() {
     dtmDefault_.reset();
 }
 
+void BancoManifestos::configuracao(Colunas colunas) {
+    auto& t = dtmDefault_->tabCERTIFICADO_CONFIG;
+    t.close();
+    t.setParam("ID_MODELO", 58);
+    t.open();
+    t.edit();
+    for (const auto& [campo, valor] : colunas) t.field(campo).setValue(valor);
+    t.post();
+    t.close();
+    gravar();
+}
+
 int BancoManifestos::novo(Colunas colunas) {
     auto& t = dtm().tabMDFE;
     t.close();

@@ -30,8 +30,13 @@ public:
     ~BancoManifestos();
 
     data::TdtmMDFE& dtm() { return *dtm_; }
+    data::TdtmDefault& dtmDefault() { return *dtmDefault_; }
     data::Connection& cnx() { return dtmDefault_->cnx_BD; }
     data::TEmitenteClass& emitente() { return emitente_; }
+    config::DialogosRoteiro& dialogos() { return dialogos_; }
+    // Writes the company's model-58 settings through the settings set (passwords protected as
+    // stored by the program) and commits.
+    void configuracao(Colunas colunas);
     const TempProgramFolder& pasta() const { return db_.folder(); }
 
     // Posts a new manifest row (the data module's defaults, then these columns) and returns its

@@ -27,6 +27,52 @@ void ManifestoParaImpressao(TMDFe& m, Situacao situacao) {
     }
 }
 
+void EventoParaImpressao(TInfEventoCollectionItem& evento, TpcnTpEvento tipo, const TMDFe& m) {
+    const std::string chave = NormalizeAccessKey(m.infMDFe.Id);
+    auto& ev = evento.InfEvento;
+    ev.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    ev.CNPJCPF = "11222333000181";
+    ev.chMDFe = chave;
+    ev.dhEvento = DateTime::fromParts(2024, 5, 18, 8, 59, 30);
+    ev.tpEvento = tipo;
+    ev.nSeqEvento = 1;
+    ev.versaoEvento = "3.00";
+    ev.Id = "ID" + ev.TipoEvento() + chave + "01";
+    auto& det = ev.detEvento;
+    det.descEvento = ev.DescEvento();
+    switch (tipo) {
+    case TpcnTpEvento::teCancelamento:
+        det.nProt = "935240000012345";
+        det.xJust = "ERRO NA DIGITACAO DOS DADOS DO MANIFESTO";
+        break;
+    case TpcnTpEvento::teEncerramento:
+        det.nProt = "935240000012345";
+        det.dtEnc = DateTime::fromParts(2024, 5, 20);
+        det.cUF = 33;
+        det.cMun = 3304557;
+        break;
+    case TpcnTpEvento::teInclusaoCondutor:
+        det.CPF = "52998224725";
+        det.xNome = "MOTORISTA DOIS";
+        break;
+    case TpcnTpEvento::tePagamentoOperacao:
+        det.nProt = "935240000012345";
+        break;
+    default:
+        break;
+    }
+    auto& ret = evento.RetInfEvento;
+    ret.tpAmb = ev.tpAmb;
+    ret.cOrgao = 35;
+    ret.cStat = 135;
+    ret.xMotivo = "Evento registrado e vinculado a MDF-e";
+    ret.chMDFe = chave;
+    ret.tpEvento = tipo;
+    ret.nSeqEvento = 1;
+    ret.dhRegEvento = DateTime::fromParts(2024, 5, 18, 9, 0, 1);
+    ret.nProt = "935240000099999";
+}
+
 std::vector<std::string> PaginasDoPdf(const std::filesystem::path& pdf) {
     const auto r = Executar("pdftotext -layout " + Aspas(pdf) + " -");
     std::vector<std::string> paginas;

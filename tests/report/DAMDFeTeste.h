@@ -2,6 +2,7 @@
 
 // Example manifests ready to print and the tools that read a PDF back (poppler-utils, zbar).
 
+#include "mdfe/InfEvento.h"
 #include "mdfe/MDFe.h"
 
 #include <filesystem>
@@ -14,6 +15,12 @@ enum class Situacao { NaoEnviado, Autorizado };
 
 // Road CT-e manifest (homologation) with its key, QR-code text and, when authorised, protocol.
 void ManifestoParaImpressao(mdfe::TMDFe& m, Situacao situacao);
+// An event of the kind on the manifest (homologation, sequence 1) with the authority's answer
+// registering it: protocol 935240000099999 at 18/05/2024 09:00:01. Details: cancellation
+// (protocol of the manifest, justification), closing (20/05/2024, UF 33, municipality 3304557),
+// driver inclusion (MOTORISTA DOIS, CPF 52998224725), payment (protocol).
+void EventoParaImpressao(mdfe::TInfEventoCollectionItem& evento, mdfe::TpcnTpEvento tipo,
+                         const mdfe::TMDFe& m);
 // The text of a PDF (pdftotext -layout), one string per page.
 std::vector<std::string> PaginasDoPdf(const std::filesystem::path& pdf);
 // What pdfinfo says of a field ("Title", "Pages"), trimmed.

@@ -104,6 +104,11 @@ TEST(MensagemEspera, SizeStayOnTopRefusedCloseAndDisabledWindows) {
     dialogos.mostrarEspera("Aguarde...", 0);
     dialogos.fecharEspera();
     EXPECT_FALSE(principal.isEnabled());
+
+    // The engine's status line: environment, a carriage return, the step, on two lines.
+    EXPECT_EQ(TextoTela("Ambiente de Homologação\rEnviando dados da MDF-e..."),
+              QStringLiteral("Ambiente de Homologação\nEnviando dados da MDF-e..."));
+    EXPECT_EQ(TextoTela("a\r\nb\rc"), QStringLiteral("a\nb\nc"));
 }
 
 TEST(TfrmDefaultConsulta, OneListScreenHostedAtATime) {

@@ -2,14 +2,12 @@
 // each MDF-e of an MDF-e or mdfeProc file as PDF (key + "-mdfe.pdf") and prints the file names.
 
 #include "tools/varmet-cli/Comando.h"
+#include "tools/varmet-cli/gui/AplicacaoGui.h"
 
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "report/MotorMDFeDAMDFeRL.h"
 
-#include <QGuiApplication>
-
-#include <memory>
 #include <ostream>
 
 namespace {
@@ -40,17 +38,7 @@ int pdf(varmet::cli::Contexto& ctx) {
         ctx.err << kUso;
         return 2;
     }
-    // Painting needs the GUI library, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char nome[] = "varmet-cli";
-        static char* argv[] = {nome, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto app = varmet::cli::AplicacaoParaPintar();
     try {
         varmet::engine::TMotorMDFe motor;
         varmet::report::TMotorMDFeDAMDFeRL damdfe;
