@@ -115,8 +115,6 @@ TEST_F(Empresas, IncludeWithMasksStateMunicipalityAndRegimeThree) {
         escolher(*c.cbxID_CIDADES_IBGE, "Belo Horizonte");
         escolher(*c.cbxID_REGIME, "1 - SIMPLES NACIONAL");
         EXPECT_TRUE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled());
-        EXPECT_EQ(c.edtSIMPLES_ALIQ_CREDITO->text(), "1.234,50"); // ",0.00"
-        EXPECT_EQ(c.edtNFSE_PCISSQN->text(), "-0,25");
         QTest::keyClicks(c.edtSIMPLES_ALIQ_CREDITO, "2,5");
         Q_EMIT c.edtSIMPLES_ALIQ_CREDITO->editingFinished(); // taken when the edit is left
         escolher(*c.cbxID_REGIME, "3 - REGIME NORMAL");
@@ -152,6 +150,8 @@ TEST_F(Empresas, AlterShowsTheRowsStateAndRegimeAndAnInvalidCnpjKeepsTheScreenOp
         EXPECT_EQ(c.cbxID_CIDADES_IBGE->currentText(), "Belo Horizonte");
         EXPECT_EQ(c.cbxID_REGIME->currentIndex(), 0);
         EXPECT_TRUE(c.edtSIMPLES_ALIQ_CREDITO->isEnabled());
+        EXPECT_EQ(c.edtSIMPLES_ALIQ_CREDITO->text(), "1.234,50"); // ",0.00"
+        EXPECT_EQ(c.edtNFSE_PCISSQN->text(), "-0,25");
 
         c.edtCNPJ->setText("11.222.333/0001-82");
         c.btnConfirmar->click();
