@@ -4,6 +4,10 @@
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
 #include "report/MotorMDFeDAMDFeRL.h"
+#include "screens/FrmBACKUP.h"
+#include "screens/FrmCERTIFICADOconfig.h"
+#include "screens/FrmEMPRESASmanutencao.h"
+#include "ui/FrmDefaultConsulta.h"
 
 #include <QApplication>
 
@@ -24,7 +28,24 @@ bool Programa::Iniciar(config::Dialogos& dialogos) {
         Encerrar();
         return false;
     }
-    frmPrincipal_ = std::make_unique<TfrmPrincipal>(config_, dialogos, emitente_, *dtmDefault_);
+    TfrmPrincipal::Telas telas;
+    telas.empresas = [this, &dialogos](QWidget* pnlMaster) {
+        ui::TfrmDefaultConsulta::Manutencao(
+            [this, &dialogos] {
+                return std::make_unique<screens::TfrmEMPRESASmanutencao>(*dtmDefault_, dialogos);
+            },
+            pnlMaster);
+    };
+    telas.certificado = [this, &dialogos] {
+        screens::TfrmCERTIFICADOconfig::showConfig(*dtmDefault_, dialogos,
+                                                   screens::TDocModelo::mMDFe);
+    };
+    telas.backup = [this, &dialogos] {
+        ui::TfrmDefault::ShowForm(
+            [this, &dialogos] { return std::make_unique<screens::TfrmBACKUP>(*dtmDefault_, dialogos); });
+    };
+    frmPrincipal_ =
+        std::make_unique<TfrmPrincipal>(config_, dialogos, emitente_, *dtmDefault_, std::move(telas));
     return true;
 }
 

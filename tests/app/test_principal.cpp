@@ -8,12 +8,16 @@
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "report/MotorMDFeDAMDFeRL.h"
+#include "screens/FrmCERTIFICADOconfig.h"
+#include "screens/FrmEMPRESASmanutencao.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -135,6 +139,36 @@ TEST_F(Principal, CompanyGateStatusBarAndFinishingTheCompany) {
     EXPECT_EQ(w_->painelStatus(1), "Empresa: EMPRESA: Null");
 }
 
+TEST_F(Principal, StartingACompanyFromTheHostedListOpensTheGate) {
+    programa_.dtmDefault()->cnx_BD.execute(
+        "INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
+        "CEP, ID_CIDADES_IBGE, ID_CIDADES_UF) VALUES (1, 'ALFA', '11222333000181', '0623079040081', "
+        "'RUA A', '10', 'CENTRO', '30110-000', 3106200, 'MG')");
+    w_->actEmpresaManutencao->trigger();
+    auto* lista = dynamic_cast<screens::TfrmEMPRESASmanutencao*>(
+        ui::TfrmDefaultConsulta::Hospedada(w_->pnlMaster));
+    ASSERT_NE(lista, nullptr);
+    ASSERT_TRUE(lista->btnIniciarEmitente->isEnabled());
+    dialogos_.responder(true);
+    lista->btnIniciarEmitente->click();
+    EXPECT_EQ(dialogos_.ultimo()->texto, "Emitente iniciado com sucesso !\r\n\r\nEMITENTE: ALFA");
+    EXPECT_FALSE(lista->isVisible());
+    ASSERT_TRUE(Aguardar([&] { return w_->actMDFEmanutencao->isEnabled(); }));
+    EXPECT_FALSE(w_->actEmpresaManutencao->isEnabled());
+    EXPECT_EQ(w_->painelStatus(1), "Empresa: ALFA");
+
+    // "Certificado Digital" opens the settings of the MDF-e for the company started.
+    bool abriu = false;
+    QTimer::singleShot(0, [&] {
+        auto* t = dynamic_cast<screens::TfrmCERTIFICADOconfig*>(QApplication::activeModalWidget());
+        if (!t) return;
+        abriu = t->DocModelo() == screens::TDocModelo::mMDFe;
+        t->btnCancelar->click();
+    });
+    w_->actCertificadoConfig->trigger();
+    EXPECT_TRUE(abriu);
+}
+
 TEST_F(Principal, WindowSizeAndStateFromTheConfiguration) {
     const struct {
         const char* config;
@@ -183,8 +217,9 @@ TEST_F(Principal, NavigationBarCaptionsColoursAndScreens) {
 
     clicar(0, 0);
     EXPECT_EQ(w_->windowTitle(), "Você selecionou \"Empresas\" na página \"Menu Principal\"");
-    ASSERT_NE(dialogos_.ultimo(), nullptr);  // the company screen is not there yet
-    EXPECT_EQ(dialogos_.ultimo()->titulo, "Aviso!");
+    EXPECT_NE(dynamic_cast<screens::TfrmEMPRESASmanutencao*>(
+                  ui::TfrmDefaultConsulta::Hospedada(w_->pnlMaster)),
+              nullptr);
     clicar(0, 3);  // disabled: nothing happens
     EXPECT_EQ(w_->windowTitle(), "Você selecionou \"Empresas\" na página \"Menu Principal\"");
 

@@ -1,0 +1,213 @@
+#include "TelasTeste.h"
+
+#include "data/DataSet.h"
+#include "data/ProtecaoSegredos.h"
+#include "engine/ssl/RepositorioCertificados.h"
+#include "screens/FrmCERTIFICADOconfig.h"
+#include "tests/support/CertificadosTeste.h"
+#include "tests/support/FerramentasXml.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace varmet;
+using namespace varmet::testing;
+using screens::TDocModelo;
+using screens::TfrmCERTIFICADOconfig;
+
+namespace {
+
+const std::string kErroConfirmar =
+    "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n";
+
+class Configuracao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b_.empresaCompleta(1, "ALFA");
+        b_.emitente.GetEmpresa(1);
+        ASSERT_EQ(b_.emitente.ID, 1);
+    }
+    // Shows the screen for the MDF-e and runs `acao` on it.
+    void abrir(std::function<void(TfrmCERTIFICADOconfig&)> acao) {
+        bool rodou = false;
+        QuandoAbrir<TfrmCERTIFICADOconfig>([&](TfrmCERTIFICADOconfig& t) {
+            rodou = true;
+            acao(t);
+            if (t.isVisible())
+                t.btnCancelar->click();
+        });
+        TfrmCERTIFICADOconfig::showConfig(b_.dtm, b_.dialogos, TDocModelo::mMDFe);
+        EXPECT_TRUE(rodou);
+    }
+    static void escolher(QComboBox& c, const QString& texto) {
+        const int i = c.findText(texto);
+        ASSERT_GE(i, 0) << texto.toStdString();
+        c.setCurrentIndex(i);
+        Q_EMIT c.activated(i);
+    }
+    static void digitar(QLineEdit& e, const char* texto) {
+        QTest::keyClicks(&e, texto);
+        Q_EMIT e.editingFinished(); // numbers are taken when the edit is left
+    }
+    // The stored row as another workstation reads it (raw columns, committed only).
+    std::string gravado(const std::string& coluna) {
+        data::Connection outra;
+        outra.open(b_.db.params());
+        data::DataSet q(outra);
+        q.setSql("SELECT " + coluna +
+                 " FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = 1 AND ID_MODELO = 58");
+        q.open();
+        return q.isEmpty() ? "<nenhuma>" : q.field(0).asString();
+    }
+    std::string ultimoTexto() const {
+        return b_.dialogos.ultimo() ? b_.dialogos.ultimo()->texto : std::string("<nada>");
+    }
+
+    BancoTelas b_;
+};
+
+TEST_F(Configuracao, FirstOpeningCreatesTheRowWithTheDefaults) {
+    EXPECT_EQ(screens::ModeloDoc(TDocModelo::mCTeOS), 67);
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        EXPECT_EQ(t.windowTitle(), "Configurações do Sistema - Inclusão");
+        EXPECT_EQ(t.pageDefault->tabText(0), "Configurações");
+        EXPECT_EQ(t.pageDefault->tabText(1), "Outras");
+        EXPECT_EQ(t.cbxWS_UF_DESTINO->count(), 27);
+        EXPECT_EQ(t.cbxWS_UF_DESTINO->currentText(), "MG");
+        EXPECT_EQ(t.cbxID_TIPO_AMBIENTE->currentText(), "Homologação");
+        EXPECT_EQ(t.cbxID_SSL_TYPE->currentText(), "LT_SSHv2");
+        EXPECT_EQ(t.cbxTIME_ZONE_MODO->currentText(), "Obter do Windows");
+        EXPECT_FALSE(t.cbxTIME_ZONE_MANUAL->isEnabled());
+        EXPECT_FALSE(t.chkEMAIL_ENVIAR->isChecked());
+        EXPECT_FALSE(t.edtEMAIL_SERVIDOR->isEnabled());
+        EXPECT_FALSE(t.chkEMAIL_SENHA_SEGURA->isEnabled());
+        EXPECT_TRUE(t.chkEMAIL_SENHA_TLS->isEnabled());
+        EXPECT_TRUE(t.chkEMAIL_SENHA_SEGURA->isChecked());
+        EXPECT_FALSE(t.chkEMAIL_SENHA_TLS->isChecked());
+        EXPECT_TRUE(t.chkMANTER_ARQUIVOS_TEMPORARIOS->isChecked());
+        for (QLineEdit* senha : {t.edtCERTIFICADO_SENHA, t.edtWS_PROXY_SENHA, t.edtEMAIL_SENHA}) {
+            EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
+        }
+        escolher(*t.cbxWS_UF_DESTINO, "SP");
+        EXPECT_TRUE(SalvarImagem(t, "configuracoes"));
+        t.pageDefault->setCurrentIndex(1);
+        EXPECT_TRUE(SalvarImagem(t, "configuracoes-outras"));
+        t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
+    });
+    EXPECT_EQ(gravado("ID_CERTIFICADOCONFIG"), "1");
+    EXPECT_EQ(gravado("WS_UF_DESTINO"), "SP");
+    EXPECT_EQ(gravado("WS_TIMEOUT"), "5000");
+    EXPECT_EQ(gravado("ID_TIPO_AMBIENTE"), "1");
+    EXPECT_EQ(gravado("ID_SSL_TYPE"), "6");
+    EXPECT_EQ(gravado("EMAIL_ENVIAR"), "N");
+
+    // The second opening alters the same row.
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        EXPECT_EQ(t.windowTitle(), "Configurações do Sistema - Alteração");
+        EXPECT_EQ(t.cbxWS_UF_DESTINO->currentText(), "SP");
+    });
+}
+
+TEST_F(Configuracao, EmailSendingNeedsTheSmtpAccountAndItsPasswordIsStoredProtected) {
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        t.chkEMAIL_ENVIAR->click();
+        EXPECT_TRUE(t.edtEMAIL_SERVIDOR->isEnabled());
+        EXPECT_TRUE(t.chkEMAIL_SENHA_SEGURA->isEnabled());
+        t.btnConfirmar->click();
+        EXPECT_EQ(ultimoTexto(), kErroConfirmar + "\r\nO Campo \"Servidor SMTP\" é obrigatório!");
+        ASSERT_TRUE(t.isVisible());
+        EXPECT_EQ(gravado("EMAIL_ENVIAR"), "<nenhuma>");
+
+        digitar(*t.edtEMAIL_SERVIDOR, "smtp.exemplo.com.br");
+        digitar(*t.edtEMAIL_PORTA, "587");
+        digitar(*t.edtEMAIL_USUARIO, "mdfe@exemplo.com.br");
+        digitar(*t.edtEMAIL_SENHA, "s3gr3d0!");
+        digitar(*t.edtCERTIFICADO_SENHA, "senha do pfx");
+        t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
+    });
+    EXPECT_EQ(gravado("EMAIL_SERVIDOR"), "smtp.exemplo.com.br"); // typed as it is
+    EXPECT_EQ(gravado("EMAIL_PORTA"), "587");
+    for (const char* coluna : {"EMAIL_SENHA", "CERTIFICADO_SENHA"}) {
+        const std::string guardado = gravado(coluna);
+        EXPECT_TRUE(data::ProtecaoSegredos::Protegido(guardado)) << coluna;
+        EXPECT_EQ(guardado.find("s3gr3d0"), std::string::npos);
+    }
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        EXPECT_EQ(t.edtEMAIL_SENHA->text(), "s3gr3d0!"); // clear in memory, masked on screen
+        EXPECT_EQ(t.edtEMAIL_SENHA->displayText(),
+                  QString(8, t.edtEMAIL_SENHA->displayText().at(0)));
+        EXPECT_NE(t.edtEMAIL_SENHA->displayText(), "s3gr3d0!");
+    });
+}
+
+TEST_F(Configuracao, ManualTimeZoneNeedsTheOffset) {
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        escolher(*t.cbxTIME_ZONE_MODO, "Entrada Manual");
+        EXPECT_TRUE(t.cbxTIME_ZONE_MANUAL->isEnabled());
+        t.btnConfirmar->click();
+        EXPECT_EQ(ultimoTexto(), kErroConfirmar + "\r\nO Campo \"Fuso Horário\" é obrigatório!");
+        ASSERT_TRUE(t.isVisible());
+        escolher(*t.cbxTIME_ZONE_MANUAL, "-03:00");
+        t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
+    });
+    EXPECT_EQ(gravado("TIME_ZONE_MODO"), "2");
+    EXPECT_EQ(gravado("TIME_ZONE_MANUAL"), "1");
+}
+
+TEST_F(Configuracao, CertificateFromTheStoreLogoAndCancelledChoices) {
+    const CertificadosTeste& c = Certificados();
+    TempDir loja;
+    const engine::RepositorioCertificados repositorio(loja.path());
+    repositorio.Importar(ReadFile(c.empresaPfx), c.senha);
+
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        t.PastaRepositorio = loja.path().string();
+        engine::TListaCertificados vistos;
+        std::string resposta = c.serieEmpresa;
+        t.Seletor = [&](const engine::TListaCertificados& lista) {
+            vistos = lista;
+            return resposta;
+        };
+
+        // Without the certificate's password the key does not open: the row stays as it was.
+        t.btnCertificado->click();
+        ASSERT_EQ(vistos.size(), 1u);
+        EXPECT_EQ(vistos[0].CNPJ, c.cnpjEmpresa);
+        EXPECT_EQ(b_.dialogos.ultimo()->titulo, "Erro");
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text(), "");
+
+        digitar(*t.edtCERTIFICADO_SENHA, c.senha.c_str());
+        t.btnCertificado->click();
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text().toStdString(), c.serieEmpresa);
+
+        t.EscolherLogomarca = [] { return std::string("/srv/logos/Logo Alfa.jpg"); };
+        t.btnLogomarca->click();
+        EXPECT_EQ(t.edtLOGOMARCA->text(), "/srv/logos/Logo Alfa.jpg");
+        t.EscolherLogomarca = [] { return std::string(); }; // cancelled: nothing changes
+        t.btnLogomarca->click();
+        EXPECT_EQ(t.edtLOGOMARCA->text(), "/srv/logos/Logo Alfa.jpg");
+        t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
+    });
+    EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), c.serieEmpresa);
+    EXPECT_EQ(gravado("LOGOMARCA"), "/srv/logos/Logo Alfa.jpg");
+
+    // Cancelling the picker stores an empty serial number.
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        t.PastaRepositorio = loja.path().string();
+        t.Seletor = [](const engine::TListaCertificados&) { return std::string(); };
+        t.btnCertificado->click();
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text(), "");
+        t.btnConfirmar->click();
+    });
+    EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), "");
+}
+
+} // namespace
