@@ -21,10 +21,10 @@ inline constexpr const char* kMsgEnviadoComSucessoEmail = "Enviado com sucesso!"
 inline constexpr const char* kMsgErroEnviarMDFe = "Ocorreu o seguinte erro ao enviar o MDF-e:";
 
 struct OpcoesEmailMDFe {
-    std::string destinatario;        // one address, or several separated by ";" or ","
+    std::string destinatario; // one address, or several separated by ";" or ","
     bool anexarPdf = false;
     bool confirmacaoLeitura = false;
-    bool retrato = true;             // the DAMDFE has only the portrait layout
+    bool retrato = true; // the DAMDFE has only the portrait layout
 };
 
 std::string AssuntoEmailMDFe(const mdfe::TMDFe& mdfe);

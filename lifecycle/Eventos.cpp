@@ -124,10 +124,10 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
         inf.detEvento.cUF = cMun / 100000;
     }
 
-    const mdfe::TRetInfEvento& ret = EnviarEvento(
-        dtm, lote,
-        cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
-                 : "Ocorreram erros ao tentar efetuar o encerramento:");
+    const mdfe::TRetInfEvento& ret =
+        EnviarEvento(dtm, lote,
+                     cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
+                              : "Ocorreram erros ao tentar efetuar o encerramento:");
 
     data::Connection& cnx = dtm.dtmDefault().cnx_BD;
     try {

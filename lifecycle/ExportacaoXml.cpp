@@ -65,7 +65,8 @@ struct ZipDescartar {
 // when the archive is complete: a failure leaves the former file untouched.
 void Compactar(const fs::path& pasta, const std::string& destino) {
     int erro = 0;
-    std::unique_ptr<zip_t, ZipDescartar> z(zip_open(destino.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro));
+    std::unique_ptr<zip_t, ZipDescartar> z(
+        zip_open(destino.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro));
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, erro);

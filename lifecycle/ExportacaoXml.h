@@ -17,7 +17,7 @@
 namespace varmet::data {
 class TdtmMDFE;
 class TEmitenteClass;
-}
+} // namespace varmet::data
 namespace varmet::engine {
 class TMotorMDFe;
 }

@@ -9,6 +9,10 @@
 #include "engine/Manifestos.h"
 #include "engine/WebServicesMDFe.h"
 #include "lifecycle/Configurar.h"
+#include "lifecycle/Enviar.h"
+#include "lifecycle/GerarMDFE.h"
+
+#include <filesystem>
 
 #include <stdexcept>
 
@@ -57,6 +61,86 @@ AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao) {
     a.consultar = s == "E" || s == "F" || s == "C";
     a.exportarPdf = a.exportarXml = s == "E" || s == "F";
     return a;
+}
+
+namespace {
+
+// Clears the collection and loads the stored XML into it.
+void CarregarXml(data::TdtmMDFE& dtm, const std::string& xml) {
+    auto& manifestos = dtm.MotorMDFe.Manifestos();
+    manifestos.Clear();
+    if (Aparar(xml).empty() || !manifestos.LoadFromString(xml))
+        throw std::runtime_error(kMsgXmlNaoEncontrado);
+}
+
+engine::TDAMDFeClass& DAMDFe(data::TdtmMDFE& dtm) {
+    engine::TDAMDFeClass* damdfe = dtm.MotorMDFe.DAMDFE();
+    if (damdfe == nullptr)
+        throw std::runtime_error("Componente DAMDFE não associado.");
+    return *damdfe;
+}
+
+} // namespace
+
+bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
+    if (!dtm.dialogos().perguntar(kPerguntaValidar, "Confirmação"))
+        return false;
+    Configurar(dtm);
+    if (engine::TDAMDFeClass* damdfe = dtm.MotorMDFe.DAMDFE())
+        damdfe->MostraPreview = true;
+    dtm.MotorMDFe.Manifestos().Clear();
+    GerarMDFE(dtm, idMdfe, idSerie);
+    Enviar(dtm);
+    return true;
+}
+
+void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool visualizar) {
+    Configurar(dtm);
+    auto& manifestos = dtm.MotorMDFe.Manifestos();
+    manifestos.Clear();
+    engine::TDAMDFeClass& damdfe = DAMDFe(dtm);
+    damdfe.MostraPreview = visualizar;
+    const std::string s = Aparar(linha.situacao);
+    damdfe.Cancelada = s == "C";
+    damdfe.Encerrado = s == "F";
+
+    // The cancellation protocol shows on this print only.
+    struct Restaurar {
+        engine::TDAMDFeClass& d;
+        ~Restaurar() { d.Protocolo.clear(); }
+    } restaurar{damdfe};
+    if (s == "A") {
+        GerarMDFE(dtm, linha.idMdfe, linha.idSerie);
+        manifestos.Assinar();
+    } else if (s == "E" || s == "F") {
+        CarregarXml(dtm, linha.xmlProtocolo);
+    } else if (s == "C") {
+        CarregarXml(dtm, linha.xmlProtocolo);
+        damdfe.Protocolo = linha.xmlCancProtocolo;
+    }
+    if (manifestos.Count() > 0)
+        manifestos.Imprimir();
+}
+
+void ExportarPDF(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& pasta) {
+    engine::TDAMDFeClass& damdfe = DAMDFe(dtm);
+    std::string destino = pasta;
+    if (!destino.empty() && destino.back() != '/')
+        destino += '/';
+    damdfe.SetPathPDF(destino);
+    CarregarXml(dtm, xmlProtocolo);
+    dtm.MotorMDFe.Manifestos().ImprimirPDF();
+}
+
+void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& arquivo) {
+    CarregarXml(dtm, xmlProtocolo);
+    const std::filesystem::path p(arquivo);
+    auto& manifestos = dtm.MotorMDFe.Manifestos();
+    const bool gravado =
+        manifestos.Items(0).GravarXML(p.filename().string(), p.parent_path().string());
+    manifestos.Clear();
+    if (!gravado)
+        throw std::runtime_error("Não foi possível gravar o arquivo " + arquivo);
 }
 
 void Mostrar(data::TdtmMDFE& dtm, const Aviso& aviso) {

@@ -38,6 +38,32 @@ struct AcoesManutencao {
 };
 AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao);
 
+// The list row an operation acts on.
+struct LinhaManifesto {
+    int idMdfe = 0;
+    int idSerie = 0;
+    std::string situacao;
+    std::string xmlProtocolo;     // XML_STRING_PROTOCOLO
+    std::string xmlCancProtocolo; // XML_CANC_PROTOCOLO
+};
+
+inline constexpr const char* kPerguntaValidar = "Deseja realmente validar a MDF-e ?";
+
+// "Enviar MDF-e": asks first (false when declined), then configures, builds and transmits the
+// manifest with the DAMDFE preview on. Transmission reports its own outcome.
+bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie);
+
+// Preview (`visualizar`) or print of the row's DAMDFE: an open manifest is built and signed
+// for it, an authorised, closed or cancelled one is printed from its stored XML (a cancelled
+// one with the cancellation mark and protocol, which is cleared again afterwards), a denied
+// one prints nothing.
+void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool visualizar);
+
+// The stored XML's DAMDFE as a PDF in `pasta` (named after the key by the DAMDFE), and the
+// stored XML written to `arquivo`. Neither configures the engine.
+void ExportarPDF(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& pasta);
+void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& arquivo);
+
 // A message for the operator, shown by the caller once the list is reopened.
 struct Aviso {
     std::string texto;

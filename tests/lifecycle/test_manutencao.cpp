@@ -167,7 +167,22 @@ public:
             std::ofstream(PathPDF() + item.NumID() + "-mdfe.pdf") << "%PDF-1.4 " << item.NumID();
         }
     }
-    void ImprimirDAMDFe(const mdfe::TMDFe*) override {}
+    // What each print job showed: preview, marks, protocol line, the manifests' protocols.
+    struct Impressao {
+        bool preview, cancelada, encerrado;
+        std::string protocolo;
+        std::vector<std::string> manifestos;
+        bool operator==(const Impressao&) const = default;
+    };
+    void ImprimirDAMDFe(const mdfe::TMDFe*) override {
+        Impressao i{MostraPreview, Cancelada, Encerrado, Protocolo, {}};
+        auto& manifestos = MotorMDFe()->Manifestos();
+        for (std::size_t n = 0; n < manifestos.Count(); ++n)
+            i.manifestos.push_back(manifestos.Items(n).MDFe().procMDFe.nProt + "|" +
+                                   manifestos.Items(n).NumID());
+        impressoes.push_back(i);
+    }
+    std::vector<Impressao> impressoes;
 };
 
 class ManutencaoTest : public ::testing::Test {
@@ -366,7 +381,8 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
         b_.cnx().RollbackRetaining(); // what was stored was committed
         EXPECT_EQ(coluna(numero, "ID_SITUACAO"), c.situacao);
         EXPECT_EQ(coluna(numero, "XML_XMOTIVO"), c.motivo);
-        EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), c.cStat == 217 ? "100" : std::to_string(c.cStat));
+        EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"),
+                  c.cStat == 217 ? "100" : std::to_string(c.cStat));
         EXPECT_EQ(coluna(numero, "XML_CHAVE"), chave);
         if (c.cStat == 101) {
             EXPECT_EQ(coluna(numero, "XML_CANC_PROTOCOLO"), "931250000000777");
@@ -375,11 +391,75 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
             EXPECT_EQ(coluna(numero, "XML_CANC_STRING"), "");
         }
         if (c.cStat == 100) {
-            EXPECT_THAT(coluna(numero, "XML_STRING_PROTOCOLO"), HasSubstr("<nProt>931250000000001"));
+            EXPECT_THAT(coluna(numero, "XML_STRING_PROTOCOLO"),
+                        HasSubstr("<nProt>931250000000001"));
         }
     }
     EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, "  "); }),
               lifecycle::kMsgXmlNaoEncontrado);
+}
+
+TEST_F(ManutencaoTest, PreviewAndPrintBySituation) {
+    const int numero = autorizado();
+    const int aberto = b_.rodoviarioCompleto();
+    const std::string x = xml(numero);
+    const std::string chave = coluna(numero, "XML_CHAVE");
+    damdfe_.impressoes.clear();
+    using I = DAMDFeArquivo::Impressao;
+    const std::string autorizadoNoXml = "931250000000001|" + chave;
+
+    lifecycle::ImprimirManifesto(b_.dtm(), {numero, 1, "E", x, ""}, true);
+    lifecycle::ImprimirManifesto(b_.dtm(), {numero, 1, "F ", x, ""}, false);
+    lifecycle::ImprimirManifesto(b_.dtm(), {numero, 1, "C", x, "931250000000099"}, true);
+    lifecycle::ImprimirManifesto(b_.dtm(), {numero, 1, "D", x, ""}, true);
+    ASSERT_EQ(damdfe_.impressoes.size(), 3u);
+    EXPECT_EQ(damdfe_.impressoes[0], (I{true, false, false, "", {autorizadoNoXml}}));
+    EXPECT_EQ(damdfe_.impressoes[1], (I{false, false, true, "", {autorizadoNoXml}}));
+    EXPECT_EQ(damdfe_.impressoes[2], (I{true, true, false, "931250000000099", {autorizadoNoXml}}));
+    EXPECT_EQ(damdfe_.Protocolo, ""); // no other manifest shows it
+
+    // An open manifest is built and signed for its preview: key, no protocol.
+    lifecycle::ImprimirManifesto(b_.dtm(), {aberto, 1, "A", "", ""}, true);
+    ASSERT_EQ(damdfe_.impressoes.size(), 4u);
+    ASSERT_EQ(damdfe_.impressoes[3].manifestos.size(), 1u);
+    EXPECT_THAT(damdfe_.impressoes[3].manifestos[0], StartsWith("|"));
+    EXPECT_EQ(damdfe_.impressoes[3].manifestos[0].size(), 45u);
+    EXPECT_THAT(b_.dtm().MotorMDFe.Manifestos().Items(0).XMLAssinadoAtual(),
+                HasSubstr("<Signature"));
+}
+
+TEST_F(ManutencaoTest, ExportsOfTheStoredXml) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+    const std::string chave = coluna(numero, "XML_CHAVE");
+    vt::TempDir destino;
+
+    lifecycle::ExportarXML(b_.dtm(), x, (destino.path() / (chave + "-mdfe.xml")).string());
+    const std::string gravado = vt::ReadFile(destino.path() / (chave + "-mdfe.xml"));
+    EXPECT_THAT(gravado, HasSubstr("<nProt>931250000000001</nProt>"));
+    EXPECT_EQ(vt::ErrosDeSchema(gravado, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
+    EXPECT_EQ(b_.dtm().MotorMDFe.Manifestos().Count(), 0u);
+
+    lifecycle::ExportarPDF(b_.dtm(), x, destino.path().string());
+    EXPECT_EQ(vt::ReadFile(destino.path() / (chave + "-mdfe.pdf")), "%PDF-1.4 " + chave);
+
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ExportarXML(b_.dtm(), "", "x.xml"); }),
+              lifecycle::kMsgXmlNaoEncontrado);
+}
+
+TEST_F(ManutencaoTest, TransmitAsksFirst) {
+    const int numero = b_.rodoviarioCompleto();
+    b_.dialogos().responder(false);
+    EXPECT_FALSE(lifecycle::TransmitirManifesto(b_.dtm(), numero, 1));
+    EXPECT_TRUE(servidor_.pedidosSoap().empty());
+    b_.dialogos().responder(true);
+    EXPECT_TRUE(lifecycle::TransmitirManifesto(b_.dtm(), numero, 1));
+    EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "E");
+    EXPECT_TRUE(damdfe_.MostraPreview);
+    const auto& perguntas = b_.dialogos().registros();
+    ASSERT_FALSE(perguntas.empty());
+    EXPECT_EQ(perguntas[0].texto, lifecycle::kPerguntaValidar);
+    EXPECT_EQ(perguntas[0].titulo, "Confirmação");
 }
 
 TEST_F(ManutencaoTest, ServiceStatusIsShown) {
@@ -422,9 +502,9 @@ TEST_F(ManutencaoTest, CancellationStoresSituationAndEventTogether) {
     EXPECT_EQ(coluna(numero, "XML_CANC_PROTOCOLO"), "931250000000099");
     EXPECT_THAT(coluna(numero, "XML_CANC_STRING"), HasSubstr("931250000000099"));
     const DateTime registro = DateTime::fromParts(2025, 3, 8, 10, 0, 5);
-    EXPECT_EQ(eventos(numero), (std::vector<std::tuple<std::string, std::string, std::int64_t,
-                                                       DateTime, DateTime>>{
-                                   {"CANC", justificativa, 2503070905LL, registro, registro}}));
+    EXPECT_EQ(eventos(numero),
+              (std::vector<std::tuple<std::string, std::string, std::int64_t, DateTime, DateTime>>{
+                  {"CANC", justificativa, 2503070905LL, registro, registro}}));
     ASSERT_NE(mensagem(), nullptr);
     EXPECT_EQ(mensagem()->texto, lifecycle::kMsgCancelamentoEfetuado);
     EXPECT_EQ(mensagem()->titulo, "Cancelamento efetuado com sucesso!");
@@ -435,9 +515,11 @@ TEST_F(ManutencaoTest, ClosingUsesTheFirstUnloadingMunicipality) {
     const std::string x = xml(numero);
     const auto dados = lifecycle::DadosParaEncerramento(b_.dtm(), x);
     EXPECT_EQ(dados.numero.size(), 6u);
-    EXPECT_EQ(dados.numero, std::string(6 - std::to_string(numero).size(), '0') + std::to_string(numero));
+    EXPECT_EQ(dados.numero,
+              std::string(6 - std::to_string(numero).size(), '0') + std::to_string(numero));
     EXPECT_EQ(dados.serie, "001");
-    const int cMun = b_.dtm().MotorMDFe.Manifestos().Items(0).MDFe().infDoc.infMunDescarga[0].cMunDescarga;
+    const int cMun =
+        b_.dtm().MotorMDFe.Manifestos().Items(0).MDFe().infDoc.infMunDescarga[0].cMunDescarga;
 
     b_.dialogos().responder(true);
     ASSERT_TRUE(lifecycle::Encerrar(b_.dtm(), x));
@@ -514,10 +596,11 @@ TEST(CorpoEmailMDFe, NumberAndSeriesWithLeadingZeros) {
 
 // The names inside a ZIP file, read by an independent tool.
 std::vector<std::string> EntradasZip(const fs::path& zip) {
-    const auto r = vt::Executar("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                                "print('\\n'.join(sorted(i.filename + ' ' + str(i.compress_type) "
-                                "for i in z.infolist())))\" " +
-                                vt::Aspas(zip));
+    const auto r =
+        vt::Executar("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                     "print('\\n'.join(sorted(i.filename + ' ' + str(i.compress_type) "
+                     "for i in z.infolist())))\" " +
+                     vt::Aspas(zip));
     EXPECT_EQ(r.status, 0) << r.saida;
     std::vector<std::string> nomes;
     std::string linha;
@@ -530,9 +613,10 @@ std::vector<std::string> EntradasZip(const fs::path& zip) {
 }
 
 std::string LerDoZip(const fs::path& zip, const std::string& nome) {
-    const auto r = vt::Executar("python3 -c \"import sys; import zipfile; "
-                                "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
-                                vt::Aspas(zip) + " " + vt::Aspas(nome));
+    const auto r =
+        vt::Executar("python3 -c \"import sys; import zipfile; "
+                     "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
+                     vt::Aspas(zip) + " " + vt::Aspas(nome));
     return r.saida;
 }
 
@@ -619,12 +703,14 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string k2 = coluna(meioDoMes, "XML_CHAVE");
-    std::vector<std::string> esperado = {"MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
-                                         "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
+    std::vector<std::string> esperado = {
+        "MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
+        "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EntradasZip(zip), esperado);
     // The manifest as transmitted, without its protocol.
-    EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"), coluna(ultimoDia, "XML_STRING") + "\r\n");
+    EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"),
+              coluna(ultimoDia, "XML_STRING") + "\r\n");
     EXPECT_EQ(exportacao.ArquivoZip(), zip.string());
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "VBS_DIR_250307090501"));
 
