@@ -1,0 +1,198 @@
+// The confirm handlers of the cancellation and closing dialogs.
+
+#include "lifecycle/Eventos.h"
+
+#include "config/Dialogos.h"
+#include "data/Command.h"
+#include "data/DtmDefault.h"
+#include "data/DtmMDFE.h"
+#include "data/EmitenteClass.h"
+#include "data/Regras.h"
+#include "engine/EMotorDFeException.h"
+#include "engine/Manifestos.h"
+#include "engine/WebServicesMDFe.h"
+#include "lifecycle/Configurar.h"
+#include "lifecycle/Enviar.h"
+#include "lifecycle/Manutencao.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace varmet::lifecycle {
+
+namespace {
+
+constexpr const char* kQuebra = "\r\n";
+
+std::string Aparar(const std::string& s) {
+    const auto i = s.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos)
+        return {};
+    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
+}
+
+std::string Zeros(int valor, int digitos) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*d", digitos, valor);
+    return buf;
+}
+
+// Clears the collection and loads the authorised XML; the loaded manifest.
+engine::Manifesto& Carregar(data::TdtmMDFE& dtm, const std::string& xml) {
+    auto& manifestos = dtm.MotorMDFe.Manifestos();
+    manifestos.Clear();
+    if (Aparar(xml).empty() || !manifestos.LoadFromString(xml))
+        throw std::runtime_error(kMsgXmlNaoEncontrado);
+    return manifestos.Items(0);
+}
+
+enum class Tipo { Cancelamento, Encerramento };
+
+// Sends the event the engine holds and returns the authority's first answer, raising the
+// operator's texts when the batch or the event was refused.
+const mdfe::TRetInfEvento& EnviarEvento(data::TdtmMDFE& dtm, std::int64_t lote,
+                                        const std::string& cabecalhoFalha) {
+    auto& motor = dtm.MotorMDFe;
+    const auto& retorno = motor.WebServices().EnvEvento.EventoRetorno;
+    const auto falhaDoEnvio = [&] {
+        return std::runtime_error(
+            cabecalhoFalha + kQuebra + "Lote: " + std::to_string(retorno.idLote) + kQuebra +
+            "Ambiente: " + mdfe::ToCode(retorno.tpAmb) + kQuebra +
+            "Orgao: " + std::to_string(retorno.cOrgao) + kQuebra +
+            "Status: " + std::to_string(retorno.cStat) + kQuebra + "Motivo: " + retorno.xMotivo);
+    };
+    motor.WebServices().EnvEvento.Clear();
+    bool enviado = false;
+    try {
+        enviado = motor.EnviarEvento(lote);
+    } catch (const engine::EMotorDFeException&) {
+        // The engine raises on a refused batch: with an answer of the authority the operator
+        // sees it in the dialog's own text; without one the engine's message stands.
+        if (retorno.cStat == 0)
+            throw;
+        throw falhaDoEnvio();
+    }
+    if (!enviado)
+        throw falhaDoEnvio();
+    if (retorno.retEvento.Empty())
+        throw falhaDoEnvio();
+    const mdfe::TRetInfEvento& ret = retorno.retEvento[0];
+    if (ret.cStat != 135) {
+        throw std::runtime_error(std::string("Ocorreu o seguinte erro ao cancelar o MDF-e:") +
+                                 kQuebra + "Código:" + std::to_string(ret.cStat) + kQuebra +
+                                 "Motivo: " + ret.xMotivo);
+    }
+    return ret;
+}
+
+bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
+                      const std::string& justificativa) {
+    const bool cancelar = tipo == Tipo::Cancelamento;
+    if (cancelar && Aparar(justificativa).size() < 15)
+        throw std::runtime_error(kMsgJustificativaCurta);
+    if (!dtm.dialogos().perguntar(cancelar ? kPerguntaCancelar : kPerguntaEncerrar,
+                                  cancelar ? "Cancelamento" : "Encerramento"))
+        return false;
+
+    Configurar(dtm);
+    const mdfe::DateTime momento = dtm.Agora();
+    const std::int64_t lote = LoteEvento(momento);
+
+    const engine::Manifesto& item = Carregar(dtm, xml);
+    const mdfe::TMDFe& mdfe = item.MDFe();
+    const int idMdfe = mdfe.Ide.nMDF;
+    const int idSerie = mdfe.Ide.serie;
+
+    auto& evento = dtm.MotorMDFe.EventoMDFe();
+    evento.Evento.Clear();
+    evento.idLote = lote;
+    auto& inf = evento.Evento.New().InfEvento;
+    inf.CNPJCPF = data::SomenteNumerosCNPJ(dtm.emitente().CNPJ);
+    inf.dhEvento = momento;
+    inf.chMDFe = mdfe.procMDFe.chMDFe;
+    inf.detEvento.nProt = mdfe.procMDFe.nProt;
+    if (cancelar) {
+        inf.tpEvento = mdfe::TpcnTpEvento::teCancelamento;
+        inf.detEvento.xJust = justificativa;
+    } else {
+        inf.tpEvento = mdfe::TpcnTpEvento::teEncerramento;
+        inf.detEvento.dtEnc = momento.date();
+        if (mdfe.infDoc.infMunDescarga.Empty())
+            throw std::runtime_error("O MDF-e não tem município de descarregamento.");
+        const int cMun = mdfe.infDoc.infMunDescarga[0].cMunDescarga;
+        inf.detEvento.cMun = cMun;
+        inf.detEvento.cUF = cMun / 100000;
+    }
+
+    const mdfe::TRetInfEvento& ret = EnviarEvento(
+        dtm, lote,
+        cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
+                 : "Ocorreram erros ao tentar efetuar o encerramento:");
+
+    data::Connection& cnx = dtm.dtmDefault().cnx_BD;
+    try {
+        data::Command upd(cnx);
+        if (cancelar) {
+            upd.setSql("UPDATE MDFE SET ID_SITUACAO = 'C', XML_CANC_DATAHORA = :XML_CANC_DATAHORA, "
+                       "XML_CANC_PROTOCOLO = :XML_CANC_PROTOCOLO, XML_CANC_STRING = "
+                       ":XML_CANC_STRING, XML_STATUS_CODIGO = :XML_STATUS_CODIGO, XML_XMOTIVO = "
+                       ":XML_XMOTIVO WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = :ID_MDFE AND "
+                       "ID_SERIE = :ID_SERIE");
+            upd.setParam("XML_CANC_DATAHORA", ret.dhRegEvento);
+            upd.setParam("XML_CANC_PROTOCOLO", ret.nProt);
+            upd.setParam("XML_CANC_STRING", ret.XML);
+            upd.setParam("XML_STATUS_CODIGO", ret.cStat);
+            upd.setParam("XML_XMOTIVO", std::string(kXMotivoCancelado));
+        } else {
+            upd.setSql("UPDATE MDFE SET ID_SITUACAO = 'F', XML_STATUS_CODIGO = :XML_STATUS_CODIGO, "
+                       "XML_XMOTIVO = :XML_XMOTIVO WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = "
+                       ":ID_MDFE AND ID_SERIE = :ID_SERIE");
+            upd.setParam("XML_STATUS_CODIGO", 101);
+            upd.setParam("XML_XMOTIVO", std::string(kXMotivoEncerrado));
+        }
+        upd.setParam("ID_EMPRESA", dtm.emitente().ID);
+        upd.setParam("ID_MDFE", idMdfe);
+        upd.setParam("ID_SERIE", idSerie);
+        upd.execute();
+        SalvarEvento(dtm, idMdfe, idSerie, cancelar ? "CANC" : "ENC",
+                     cancelar ? justificativa : std::string("Encerramento"), ret.dhRegEvento, lote);
+        cnx.CommitRetaining();
+        if (cancelar) {
+            dtm.dialogos().mensagem(kMsgCancelamentoEfetuado, "Cancelamento efetuado com sucesso!",
+                                    config::Icone::Informacao);
+        } else {
+            dtm.dialogos().mensagem(kMsgEncerramentoEfetuado, "Encerramento efetuado com sucesso!",
+                                    config::Icone::Informacao);
+        }
+    } catch (const std::exception& e) {
+        cnx.RollbackRetaining();
+        throw std::runtime_error(std::string(kMsgErroGravarEvento) + kQuebra + e.what());
+    }
+    return true;
+}
+
+} // namespace
+
+std::int64_t LoteEvento(mdfe::DateTime momento) {
+    return std::stoll(momento.format("yymmddhhnn"));
+}
+
+DadosEncerramento DadosParaEncerramento(data::TdtmMDFE& dtm, const std::string& xmlAutorizado) {
+    const mdfe::TMDFe& mdfe = Carregar(dtm, xmlAutorizado).MDFe();
+    DadosEncerramento d;
+    d.numero = Zeros(mdfe.Ide.nMDF, 6);
+    d.serie = Zeros(mdfe.Ide.serie, 3);
+    d.dataHora = mdfe.Ide.dhEmi;
+    return d;
+}
+
+bool Cancelar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
+              const std::string& justificativa) {
+    return EnviarERegistrar(dtm, xmlAutorizado, Tipo::Cancelamento, justificativa);
+}
+
+bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado) {
+    return EnviarERegistrar(dtm, xmlAutorizado, Tipo::Encerramento, {});
+}
+
+} // namespace varmet::lifecycle

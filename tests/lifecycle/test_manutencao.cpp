@@ -1,0 +1,688 @@
+// The maintenance list's operations on stored manifests: enabling by situation, situation
+// query, service status, cancellation and closing, e-mail and the accountant export, against
+// the loopback authority and SMTP server.
+
+#include "BancoManifestos.h"
+
+#include "engine/DAMDFeClass.h"
+#include "engine/Manifestos.h"
+#include "engine/MotorMDFe.h"
+#include "engine/WebServicesMDFe.h"
+#include "engine/ssl/RepositorioCertificados.h"
+#include "lifecycle/Configurar.h"
+#include "lifecycle/Email.h"
+#include "lifecycle/Enviar.h"
+#include "lifecycle/Eventos.h"
+#include "lifecycle/ExportacaoXml.h"
+#include "lifecycle/GerarMDFE.h"
+#include "lifecycle/Manutencao.h"
+#include "tests/engine/ServidorSmtpTeste.h"
+#include "tests/engine/ServidoresTeste.h"
+#include "tests/support/CertificadosTeste.h"
+#include "tests/support/FerramentasXml.h"
+#include "tests/support/MensagemDeErro.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+using namespace varmet;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using varmet::config::DialogosRoteiro;
+using varmet::config::Icone;
+using varmet::mdfe::DateTime;
+namespace vt = varmet::testing;
+namespace fs = std::filesystem;
+using vt::BancoManifestos;
+using vt::Certificados;
+using vt::ServidorHttpsTeste;
+using vt::ServidorSmtpTeste;
+
+namespace {
+
+const std::string kNS = "http://www.portalfiscal.inf.br/mdfe";
+
+std::string Entre(const std::string& texto, const std::string& inicio, const std::string& fim) {
+    const auto i = texto.find(inicio);
+    if (i == std::string::npos)
+        return {};
+    const auto j = texto.find(fim, i + inicio.size());
+    return texto.substr(i + inicio.size(), j - i - inicio.size());
+}
+
+std::string Soap(const std::string& resultado, const std::string& documento) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
+           resultado + " xmlns=\"" + kNS + "/wsdl/\">" + documento + "</" + resultado +
+           "></soap:Body></soap:Envelope>";
+}
+
+// The authority on loopback: authorises what it receives, registers events with the configured
+// status, answers the situation query and the service status with the configured status.
+struct Autoridade {
+    std::mutex mutex;
+    int cStatEvento = 135;
+    int cStatConsulta = 100;
+    int cStatStatus = 107;
+    std::string chave, digest;
+    std::vector<std::string> eventos; // bodies of the event requests
+
+    std::string ProtMDFe() const {
+        return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
+               "<verAplic>SVRS1</verAplic><chMDFe>" +
+               chave +
+               "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
+               "<nProt>931250000000001</nProt><digVal>" +
+               digest +
+               "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
+               "</infProt></protMDFe>";
+    }
+
+    ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p) {
+        std::lock_guard trava(mutex);
+        const std::string& c = p.corpo;
+        const std::string& acao = p.soapAction;
+        if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
+            chave = Entre(c, "Id=\"MDFe", "\"");
+            digest = Entre(c, "<DigestValue>", "</DigestValue>");
+            return {200, Soap("mdfeRecepcaoLoteResult",
+                              "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                  "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic>"
+                                  "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo>"
+                                  "<infRec><nRec>311000000000123</nRec><dhRecbto>2025-03-07T09:"
+                                  "05:02-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>")};
+        }
+        if (acao.find("mdfeRetRecepcao") != std::string::npos) {
+            return {200, Soap("mdfeRetRecepcaoResult",
+                              "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>"
+                                  "311000000000123</nRec><cStat>104</cStat><xMotivo>Lote "
+                                  "processado</xMotivo><cUF>31</cUF>" +
+                                  ProtMDFe() + "</retConsReciMDFe>")};
+        }
+        if (acao.find("mdfeRecepcaoEvento") != std::string::npos) {
+            eventos.push_back(c);
+            const bool aceito = cStatEvento == 135;
+            return {200,
+                    Soap("mdfeRecepcaoEventoResult",
+                         "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                             "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>"
+                             "SVRS1</verAplic><cOrgao>31</cOrgao><cStat>" +
+                             std::to_string(cStatEvento) + "</cStat><xMotivo>" +
+                             (aceito ? "Evento registrado e vinculado a MDF-e"
+                                     : "Rejeicao: Duplicidade de evento") +
+                             "</xMotivo><chMDFe>" + Entre(c, "<chMDFe>", "</chMDFe>") +
+                             "</chMDFe><tpEvento>" + Entre(c, "<tpEvento>", "</tpEvento>") +
+                             "</tpEvento><nSeqEvento>1</nSeqEvento>"
+                             "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>"
+                             "931250000000099</nProt></infEvento></retEventoMDFe>")};
+        }
+        if (acao.find("mdfeConsultaMDF") != std::string::npos) {
+            std::string corpo = "<retConsSitMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
+                                std::to_string(cStatConsulta) + "</cStat><xMotivo>Motivo " +
+                                std::to_string(cStatConsulta) + "</xMotivo><cUF>31</cUF>";
+            if (cStatConsulta != 217)
+                corpo += ProtMDFe();
+            if (cStatConsulta == 101) {
+                corpo += "<procEventoMDFe versao=\"3.00\"><retEventoMDFe versao=\"3.00\">"
+                         "<infEvento><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cOrgao>31"
+                         "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+                         "<chMDFe>" +
+                         chave +
+                         "</chMDFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>2025-03-09T11:00:00-03:00</dhRegEvento><nProt>"
+                         "931250000000777</nProt></infEvento></retEventoMDFe></procEventoMDFe>";
+            }
+            return {200, Soap("mdfeConsultaMDFResult", corpo + "</retConsSitMDFe>")};
+        }
+        if (acao.find("mdfeStatusServico") != std::string::npos) {
+            return {200, Soap("mdfeStatusServicoMDFResult",
+                              "<retConsStatServMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
+                                  std::to_string(cStatStatus) +
+                                  "</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>31</cUF>"
+                                  "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed>"
+                                  "</retConsStatServMDFe>")};
+        }
+        return {500, "servico desconhecido: " + acao};
+    }
+};
+
+// A DAMDFE that writes a small stand-in PDF per manifest where the engine asks for it.
+class DAMDFeArquivo : public engine::TDAMDFeClass {
+public:
+    void ImprimirDAMDFePDF(const mdfe::TMDFe* mdfe) override {
+        auto& manifestos = MotorMDFe()->Manifestos();
+        for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+            const auto& item = manifestos.Items(i);
+            if (mdfe != nullptr && &item.MDFe() != mdfe)
+                continue;
+            std::ofstream(PathPDF() + item.NumID() + "-mdfe.pdf") << "%PDF-1.4 " << item.NumID();
+        }
+    }
+    void ImprimirDAMDFe(const mdfe::TMDFe*) override {}
+};
+
+class ManutencaoTest : public ::testing::Test {
+protected:
+    ManutencaoTest() {
+        ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
+        const auto& cert = Certificados();
+        engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
+        b_.pasta().installSchemas();
+        std::string serie = cert.serieEmpresa;
+        for (char& ch : serie)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        b_.configuracao({{"CERTIFICADO_NUMERO", serie},
+                         {"CERTIFICADO_SENHA", cert.senha},
+                         {"WS_UF_DESTINO", "MG"},
+                         {"ID_TIPO_AMBIENTE", 1}});
+        auto& motor = b_.dtm().MotorMDFe;
+        std::vector<std::string> params;
+        for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
+            params.emplace_back(secao);
+            for (const char* servico :
+                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
+                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
+                params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
+            }
+            params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
+            params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
+        }
+        motor.Configuracoes().WebServices().Params = params;
+        motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
+        motor.WebServices().Retorno.Esperar = [](unsigned) {};
+        motor.SetDAMDFE(&damdfe_);
+        servidor_.Responder(
+            [this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
+    }
+    ~ManutencaoTest() override {
+        b_.dtm().MotorMDFe.SetDAMDFE(nullptr);
+        ::unsetenv("VARMET_CERTSTORE");
+    }
+
+    // A stored road manifest, transmitted and authorised.
+    int autorizado() {
+        const int numero = b_.rodoviarioCompleto();
+        lifecycle::Configurar(b_.dtm());
+        b_.dtm().MotorMDFe.Manifestos().Clear();
+        lifecycle::GerarMDFE(b_.dtm(), numero, 1);
+        lifecycle::Enviar(b_.dtm());
+        EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "E");
+        b_.dialogos().limpar();
+        return numero;
+    }
+    std::string coluna(int numero, const std::string& nome) {
+        data::DataSet q(b_.cnx(), "q");
+        q.setSql("SELECT " + nome +
+                 " AS V FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = :N");
+        q.setParam("N", numero);
+        q.open();
+        return q.field("V").asString();
+    }
+    std::string xml(int numero) { return coluna(numero, "XML_STRING_PROTOCOLO"); }
+    std::vector<std::tuple<std::string, std::string, std::int64_t, DateTime, DateTime>>
+    eventos(int numero) {
+        data::DataSet q(b_.cnx(), "q");
+        q.setSql("SELECT TIPO, OBSERVACAO, LOTE, DTHR_EVENTO, DTHR_PROTOCOLO FROM MDFE_EVENTO "
+                 "WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = :N ORDER BY ID_MDFE_EVENTO");
+        q.setParam("N", numero);
+        q.open();
+        std::vector<std::tuple<std::string, std::string, std::int64_t, DateTime, DateTime>> r;
+        for (q.first(); !q.eof(); q.next()) {
+            r.emplace_back(q.field("TIPO").asString(), q.field("OBSERVACAO").asString(),
+                           q.field("LOTE").asInt64(), q.field("DTHR_EVENTO").asDateTime(),
+                           q.field("DTHR_PROTOCOLO").asDateTime());
+        }
+        return r;
+    }
+    const DialogosRoteiro::Registro* mensagem() {
+        const DialogosRoteiro::Registro* m = nullptr;
+        for (const auto& r : b_.dialogos().registros()) {
+            if (r.tipo == DialogosRoteiro::Tipo::Mensagem)
+                m = &r;
+        }
+        return m;
+    }
+
+    vt::TempDir loja_;
+    BancoManifestos b_;
+    ServidorHttpsTeste servidor_;
+    Autoridade autoridade_;
+    DAMDFeArquivo damdfe_;
+};
+
+TEST(AcoesPorSituacao, FollowTheStoredSituation) {
+    using A = lifecycle::AcoesManutencao;
+    A aberto;
+    aberto.alterar = aberto.excluir = aberto.enviar = aberto.visualizar = aberto.imprimir = true;
+    A autorizado;
+    autorizado.cancelar = autorizado.encerrar = autorizado.consultar = autorizado.exportarPdf =
+        autorizado.exportarXml = autorizado.visualizar = autorizado.imprimir = true;
+    A cancelado;
+    cancelado.consultar = cancelado.visualizar = cancelado.imprimir = true;
+    A encerrado = cancelado;
+    encerrado.exportarPdf = encerrado.exportarXml = true;
+    A denegado;
+    denegado.visualizar = denegado.imprimir = true;
+
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "A"), aberto);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, " E "), autorizado);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "C"), cancelado);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "F"), encerrado);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "D"), denegado);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(false, "A"), A{});
+    EXPECT_EQ(lifecycle::DescricaoSituacao("F "), "Encerrado");
+    EXPECT_EQ(lifecycle::DescricaoSituacao("X"), "");
+}
+
+TEST(AvisoStatusServico, TextAndIconByStatus) {
+    engine::TMotorMDFe motor;
+    auto& s = motor.WebServices().StatusServico;
+    s.xMotivo = "Servico em Operacao";
+    s.TMed = 1;
+    const struct {
+        int cStat;
+        std::string xObs, texto;
+        Icone icone;
+    } casos[] = {
+        {107, "", "Código:107\rMensagem: Servico em Operacao\rTempo médio: 1 segundo(s)",
+         Icone::Informacao},
+        {108, "volta logo", "Código:108\rMotivo: Servico em Operacao\rvolta logo", Icone::Erro},
+        {109, "", "Código:109\rMotivo: Servico em Operacao", Icone::Erro},
+        {0, "", "Webservice indisponível ou retorno em branco, tente novamente!",
+         Icone::Informacao},
+        {999, "x", "Webservice indisponível:\rCódigo:999\rMotivo: Servico em Operacao\rx",
+         Icone::Informacao},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        s.cStat = c.cStat;
+        s.xObs = c.xObs;
+        const lifecycle::Aviso a = lifecycle::AvisoStatusServico(s);
+        EXPECT_EQ(a.texto, c.texto);
+        EXPECT_EQ(a.icone, c.icone);
+    }
+}
+
+TEST(LoteEvento, TenDigitsBeyond32Bits) {
+    EXPECT_EQ(lifecycle::LoteEvento(DateTime::fromParts(2025, 3, 8, 10, 7, 59)), 2503081007LL);
+    EXPECT_GT(lifecycle::LoteEvento(DateTime::fromParts(2099, 12, 31, 23, 59)), 2147483647LL);
+}
+
+TEST(PeriodoPadrao, MonthOfTheDayThirtyDaysBefore) {
+    const auto p = lifecycle::PeriodoPadrao(DateTime::fromParts(2025, 3, 15, 14, 0));
+    EXPECT_EQ(p.inicial, DateTime::fromParts(2025, 2, 1));
+    EXPECT_EQ(p.final, DateTime::fromParts(2025, 2, 28));
+    const auto q = lifecycle::PeriodoPadrao(DateTime::fromParts(2025, 1, 10));
+    EXPECT_EQ(q.inicial, DateTime::fromParts(2024, 12, 1));
+    EXPECT_EQ(q.final, DateTime::fromParts(2024, 12, 31));
+    EXPECT_EQ(lifecycle::NomeZipProposto("11.222.333/0001-81", q),
+              "11.222.333/0001-81_XML_20241201_20241231");
+}
+
+TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
+    const int numero = autorizado();
+    const std::string xmlAutorizado = xml(numero);
+    const std::string chave = coluna(numero, "XML_CHAVE");
+    const struct {
+        int cStat;
+        std::string situacao, motivo, texto, titulo;
+        Icone icone;
+    } casos[] = {
+        {100, "E", lifecycle::kXMotivoAutorizado,
+         "MDF-e autorizado para uso.\r\rChave de acesso: \r" + chave, "Autorizado",
+         Icone::Informacao},
+        {110, "D", "110 - MDF-e denegado", "MDF-e denegado.\r\rChave de acesso: \r" + chave,
+         "Denegado", Icone::Informacao},
+        {302, "D", "302 - Irregularidade fiscal do destinatário",
+         "MDF-e denegado.\r\rChave de acesso: \r" + chave, "Denegado", Icone::Informacao},
+        {101, "C", lifecycle::kXMotivoCanceladoConsulta,
+         "MDF-e cancelado.\r\rChave de acesso: " + chave, "Cancelado", Icone::Informacao},
+        // Not in the table: nothing changes, the error notice carries the service's message.
+        {217, "E", "Autorizado o uso do MDF-e",
+         std::string(lifecycle::kMsgConsultaNaoConfirmada) +
+             "\r\n\r\nMotivo 217\r\n\r\nChave de acesso: \r\n" + chave,
+         "Erro", Icone::Erro},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'E', XML_XMOTIVO = 'Autorizado o uso do "
+                         "MDF-e', XML_STATUS_CODIGO = 100, XML_CANC_STRING = NULL");
+        b_.gravar();
+        autoridade_.cStatConsulta = c.cStat;
+        const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, xmlAutorizado);
+        EXPECT_EQ(r.gravado, c.cStat != 217);
+        EXPECT_EQ(r.aviso.texto, c.texto);
+        EXPECT_EQ(r.aviso.titulo, c.titulo);
+        EXPECT_EQ(r.aviso.icone, c.icone);
+        b_.cnx().RollbackRetaining(); // what was stored was committed
+        EXPECT_EQ(coluna(numero, "ID_SITUACAO"), c.situacao);
+        EXPECT_EQ(coluna(numero, "XML_XMOTIVO"), c.motivo);
+        EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), c.cStat == 217 ? "100" : std::to_string(c.cStat));
+        EXPECT_EQ(coluna(numero, "XML_CHAVE"), chave);
+        if (c.cStat == 101) {
+            EXPECT_EQ(coluna(numero, "XML_CANC_PROTOCOLO"), "931250000000777");
+            EXPECT_THAT(coluna(numero, "XML_CANC_STRING"), HasSubstr("<retConsSitMDFe"));
+        } else {
+            EXPECT_EQ(coluna(numero, "XML_CANC_STRING"), "");
+        }
+        if (c.cStat == 100) {
+            EXPECT_THAT(coluna(numero, "XML_STRING_PROTOCOLO"), HasSubstr("<nProt>931250000000001"));
+        }
+    }
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, "  "); }),
+              lifecycle::kMsgXmlNaoEncontrado);
+}
+
+TEST_F(ManutencaoTest, ServiceStatusIsShown) {
+    lifecycle::ConsultarStatusServico(b_.dtm());
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto,
+              "Código:107\rMensagem: Servico em Operacao\rTempo médio: 1 segundo(s)");
+    EXPECT_EQ(mensagem()->icone, Icone::Informacao);
+}
+
+TEST_F(ManutencaoTest, CancellationStoresSituationAndEventTogether) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+
+    // Too short once trimmed: refused before anything is asked or sent.
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::Cancelar(b_.dtm(), x, "  14 caracteres!  "); }),
+              lifecycle::kMsgJustificativaCurta);
+    // The operator declines.
+    b_.dialogos().responder(false);
+    EXPECT_FALSE(lifecycle::Cancelar(b_.dtm(), x, "quinze caracter"));
+    EXPECT_TRUE(autoridade_.eventos.empty());
+
+    const std::string justificativa = " erro de digitac ";
+    ASSERT_EQ(justificativa.size(), 17u);
+    b_.dialogos().responder(true);
+    ASSERT_TRUE(lifecycle::Cancelar(b_.dtm(), x, justificativa));
+
+    ASSERT_EQ(autoridade_.eventos.size(), 1u);
+    const std::string& pedido = autoridade_.eventos[0];
+    EXPECT_THAT(pedido, HasSubstr("<tpEvento>110111</tpEvento>"));
+    // The document's text type admits no outer blanks: the event carries it trimmed, the
+    // event row keeps it as typed.
+    EXPECT_THAT(pedido, HasSubstr("<xJust>erro de digitac</xJust>"));
+    EXPECT_THAT(pedido, HasSubstr("<nProt>931250000000001</nProt>"));
+
+    b_.cnx().RollbackRetaining();
+    EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "C");
+    EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), "135");
+    EXPECT_EQ(coluna(numero, "XML_XMOTIVO"), "101 - MDF-e canceladoa");
+    EXPECT_EQ(coluna(numero, "XML_CANC_PROTOCOLO"), "931250000000099");
+    EXPECT_THAT(coluna(numero, "XML_CANC_STRING"), HasSubstr("931250000000099"));
+    const DateTime registro = DateTime::fromParts(2025, 3, 8, 10, 0, 5);
+    EXPECT_EQ(eventos(numero), (std::vector<std::tuple<std::string, std::string, std::int64_t,
+                                                       DateTime, DateTime>>{
+                                   {"CANC", justificativa, 2503070905LL, registro, registro}}));
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgCancelamentoEfetuado);
+    EXPECT_EQ(mensagem()->titulo, "Cancelamento efetuado com sucesso!");
+}
+
+TEST_F(ManutencaoTest, ClosingUsesTheFirstUnloadingMunicipality) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+    const auto dados = lifecycle::DadosParaEncerramento(b_.dtm(), x);
+    EXPECT_EQ(dados.numero.size(), 6u);
+    EXPECT_EQ(dados.numero, std::string(6 - std::to_string(numero).size(), '0') + std::to_string(numero));
+    EXPECT_EQ(dados.serie, "001");
+    const int cMun = b_.dtm().MotorMDFe.Manifestos().Items(0).MDFe().infDoc.infMunDescarga[0].cMunDescarga;
+
+    b_.dialogos().responder(true);
+    ASSERT_TRUE(lifecycle::Encerrar(b_.dtm(), x));
+    ASSERT_EQ(autoridade_.eventos.size(), 1u);
+    const std::string& pedido = autoridade_.eventos[0];
+    EXPECT_THAT(pedido, HasSubstr("<tpEvento>110112</tpEvento>"));
+    EXPECT_THAT(pedido, HasSubstr("<dtEnc>2025-03-07</dtEnc>"));
+    EXPECT_THAT(pedido, HasSubstr("<cUF>" + std::to_string(cMun / 100000) + "</cUF>"));
+    EXPECT_THAT(pedido, HasSubstr("<cMun>" + std::to_string(cMun) + "</cMun>"));
+
+    b_.cnx().RollbackRetaining();
+    EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "F");
+    EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), "101");
+    EXPECT_EQ(coluna(numero, "XML_XMOTIVO"), "101 - MDF-e Encerrada");
+    ASSERT_EQ(eventos(numero).size(), 1u);
+    EXPECT_EQ(std::get<0>(eventos(numero)[0]), "ENC");
+    EXPECT_EQ(std::get<1>(eventos(numero)[0]), "Encerramento");
+
+    // The query that follows a closing: the authority's "closed" changes nothing.
+    autoridade_.cStatConsulta = 132;
+    const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, x);
+    EXPECT_FALSE(r.gravado);
+    EXPECT_EQ(r.aviso.titulo, "Encerrado");
+    EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "F");
+}
+
+TEST_F(ManutencaoTest, RefusedOrUnrecordedEventsLeaveNothingWritten) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+
+    autoridade_.cStatEvento = 631;
+    b_.dialogos().responder(true);
+    const std::string recusa =
+        vt::MensagemDe([&] { lifecycle::Cancelar(b_.dtm(), x, "Erro na digitacao dos dados"); });
+    EXPECT_EQ(recusa, "Ocorreram erros ao tentar efetuar o cancelamento:\r\nLote: 0\r\nAmbiente: "
+                      "2\r\nOrgao: 0\r\nStatus: 631\r\nMotivo: Rejeicao: Duplicidade de evento")
+        << recusa;
+
+    autoridade_.cStatEvento = 135;
+    b_.cnx().execute("CREATE EXCEPTION E_TESTE_RECUSA 'Gravação recusada pelo banco'");
+    b_.cnx().execute("CREATE TRIGGER T_TESTE_RECUSA FOR MDFE_EVENTO BEFORE INSERT AS BEGIN "
+                     "EXCEPTION E_TESTE_RECUSA; END");
+    b_.gravar();
+    b_.dialogos().responder(true);
+    const std::string banco = vt::MensagemDe([&] { lifecycle::Encerrar(b_.dtm(), x); });
+    EXPECT_THAT(banco, StartsWith(std::string(lifecycle::kMsgErroGravarEvento) + "\r\n"));
+    EXPECT_THAT(banco, HasSubstr("Gravação recusada pelo banco"));
+
+    b_.cnx().RollbackRetaining();
+    EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "E");
+    EXPECT_EQ(coluna(numero, "XML_STATUS_CODIGO"), "100");
+    EXPECT_TRUE(eventos(numero).empty());
+}
+
+TEST(CorpoEmailMDFe, NumberAndSeriesWithLeadingZeros) {
+    mdfe::TMDFe m;
+    m.Ide.nMDF = 42;
+    m.Ide.serie = 1;
+    m.Ide.dhEmi = DateTime::fromParts(2025, 3, 7, 9, 5);
+    m.emit.xNome = "EMPRESA TESTE LTDA";
+    m.emit.enderEmit.xMun = "BELO HORIZONTE";
+    m.emit.enderEmit.UF = "MG";
+    m.procMDFe.dhRecbto = DateTime::fromParts(2025, 3, 8, 1, 2);
+    const auto corpo = lifecycle::CorpoEmailMDFe(m);
+    EXPECT_EQ(corpo[3], "Número:000000042");
+    EXPECT_EQ(corpo[4], "Série: 001");
+    EXPECT_EQ(corpo[5], "Data de Emissão: 07/03/2025");
+    EXPECT_EQ(corpo[8], "Autorizado em: 08/03/2025");
+    EXPECT_THAT(corpo, ::testing::Contains("BELO HORIZONTE/MG"));
+    EXPECT_THAT(corpo, ::testing::Contains(std::string(30, '-')));
+    EXPECT_EQ(lifecycle::AssuntoEmailMDFe(m),
+              "Manifesto Eletrônico de Documentos Fiscais: EMPRESA TESTE LTDA");
+}
+
+// The names inside a ZIP file, read by an independent tool.
+std::vector<std::string> EntradasZip(const fs::path& zip) {
+    const auto r = vt::Executar("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                "print('\\n'.join(sorted(i.filename + ' ' + str(i.compress_type) "
+                                "for i in z.infolist())))\" " +
+                                vt::Aspas(zip));
+    EXPECT_EQ(r.status, 0) << r.saida;
+    std::vector<std::string> nomes;
+    std::string linha;
+    std::istringstream in(r.saida);
+    while (std::getline(in, linha)) {
+        if (!linha.empty())
+            nomes.push_back(linha);
+    }
+    return nomes;
+}
+
+std::string LerDoZip(const fs::path& zip, const std::string& nome) {
+    const auto r = vt::Executar("python3 -c \"import sys; import zipfile; "
+                                "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\" " +
+                                vt::Aspas(zip) + " " + vt::Aspas(nome));
+    return r.saida;
+}
+
+class EmailTest : public ManutencaoTest {
+protected:
+    EmailTest() {
+        b_.configuracao({{"EMAIL_SERVIDOR", " 127.0.0.1 "}, {"EMAIL_PORTA", smtp_.porta()}});
+    }
+    ServidorSmtpTeste smtp_{ServidorSmtpTeste::Opcoes{}};
+};
+
+TEST_F(EmailTest, OneManifestWithItsXmlAndPdf) {
+    const int numero = autorizado();
+    const std::string x = xml(numero);
+    const std::string chave = coluna(numero, "XML_CHAVE");
+
+    lifecycle::OpcoesEmailMDFe opcoes;
+    opcoes.destinatario = "   ";
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::EnviarEmailMDFe(b_.dtm(), x, opcoes); }),
+              lifecycle::kMsgDestinatarioNaoInformado);
+
+    opcoes.destinatario = "cliente@exemplo.com.br";
+    opcoes.anexarPdf = true;
+    opcoes.confirmacaoLeitura = true;
+    ASSERT_TRUE(lifecycle::EnviarEmailMDFe(b_.dtm(), x, opcoes)) << mensagem()->texto;
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+
+    ASSERT_EQ(smtp_.mensagens(), 1);
+    const auto m = smtp_.mensagem(1);
+    EXPECT_EQ(m.assunto, "Manifesto Eletrônico de Documentos Fiscais: EMPRESA TESTE LTDA");
+    EXPECT_THAT(m.para, HasSubstr("cliente@exemplo.com.br"));
+    EXPECT_FALSE(m.confirmacao.empty());
+    EXPECT_THAT(m.texto, HasSubstr("Chave de acesso: " + chave));
+    EXPECT_THAT(m.texto, HasSubstr("Número do protocolo: 931250000000001"));
+    const std::string anexoXml = m.anexo(chave + "-mdfe.xml");
+    EXPECT_THAT(anexoXml, HasSubstr("<nProt>931250000000001</nProt>"));
+    EXPECT_EQ(vt::ErrosDeSchema(anexoXml, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
+    EXPECT_EQ(m.anexo(chave + "-mdfe.pdf"), "%PDF-1.4 " + chave);
+}
+
+TEST_F(EmailTest, SendingFailureIsShownAndKeepsTheDialogOpen) {
+    const int numero = autorizado();
+    b_.configuracao({{"EMAIL_PORTA", 1}}); // nothing listens there
+    lifecycle::OpcoesEmailMDFe opcoes;
+    opcoes.destinatario = "cliente@exemplo.com.br";
+    EXPECT_FALSE(lifecycle::EnviarEmailMDFe(b_.dtm(), xml(numero), opcoes));
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_THAT(mensagem()->texto,
+                StartsWith(std::string(lifecycle::kMsgErroEnviarMDFe) + "\r\n\r\n"));
+    EXPECT_EQ(mensagem()->titulo, "Erro");
+    EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_FALSE(b_.dialogos().esperaVisivel());
+}
+
+TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
+    const int ultimoDia = autorizado();
+    const int meioDoMes = autorizado();
+    const int cancelado = autorizado();
+    const int abril = autorizado();
+    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-03-31 23:59:00' WHERE ID_MDFE = " +
+                     std::to_string(ultimoDia));
+    b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'C' WHERE ID_MDFE = " +
+                     std::to_string(cancelado));
+    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-04-01 00:00:00' WHERE ID_MDFE = " +
+                     std::to_string(abril));
+    b_.gravar();
+
+    lifecycle::TExportacaoXml exportacao(b_.dtm(), std::make_unique<DAMDFeArquivo>());
+    lifecycle::OpcoesExportacao opcoes;
+    opcoes.destinatario = "contador@exemplo.com.br";
+    opcoes.periodo = {DateTime::fromParts(2025, 3, 1), DateTime::fromParts(2025, 3, 31)};
+    opcoes.anexarPdf = true;
+
+    // An existing file chosen is replaced.
+    vt::TempDir destino;
+    const fs::path zip = destino.write("backup.zip", "conteúdo antigo");
+    std::vector<std::string> propostos;
+    exportacao.Enviar(opcoes, [&](const std::string& proposto) {
+        propostos.push_back(proposto);
+        return std::optional<std::string>(zip.string());
+    });
+
+    EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
+    const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
+    const std::string k2 = coluna(meioDoMes, "XML_CHAVE");
+    std::vector<std::string> esperado = {"MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
+                                         "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(EntradasZip(zip), esperado);
+    // The manifest as transmitted, without its protocol.
+    EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"), coluna(ultimoDia, "XML_STRING") + "\r\n");
+    EXPECT_EQ(exportacao.ArquivoZip(), zip.string());
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "VBS_DIR_250307090501"));
+
+    ASSERT_EQ(smtp_.mensagens(), 1);
+    const auto m = smtp_.mensagem(1);
+    EXPECT_EQ(m.assunto, "Arquivos XML.");
+    EXPECT_THAT(m.para, HasSubstr("contador@exemplo.com.br"));
+    EXPECT_THAT(m.de, HasSubstr("fiscal@teste.com.br"));
+    EXPECT_THAT(m.texto, HasSubstr("periodo de: 01/03/2025 - 31/03/2025"));
+    EXPECT_THAT(m.texto, HasSubstr("CNPJ: 11.222.333/0001-81"));
+    EXPECT_EQ(m.anexo("backup.zip"), vt::ReadFile(zip));
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+}
+
+TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
+    autorizado();
+    lifecycle::TExportacaoXml exportacao(b_.dtm());
+    lifecycle::OpcoesExportacao opcoes;
+    opcoes.destinatario = "contador@exemplo.com.br";
+    int escolhas = 0;
+    const auto cancelar = [&](const std::string&) {
+        ++escolhas;
+        return std::optional<std::string>();
+    };
+
+    const struct {
+        const char* nome;
+        DateTime inicial, final;
+        std::string destinatario, erro;
+    } casos[] = {
+        {"periodo invertido", DateTime::fromParts(2025, 3, 2), DateTime::fromParts(2025, 3, 1),
+         "contador@exemplo.com.br", lifecycle::kMsgPeriodoIncorreto},
+        {"sem destinatario", DateTime::fromParts(2025, 3, 1), DateTime::fromParts(2025, 3, 31), " ",
+         lifecycle::kMsgDestinatarioNaoInformado},
+        {"periodo vazio", DateTime::fromParts(2025, 2, 1), DateTime::fromParts(2025, 2, 28),
+         "contador@exemplo.com.br", lifecycle::kMsgSemRegistrosPeriodo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        opcoes.periodo = {c.inicial, c.final};
+        opcoes.destinatario = c.destinatario;
+        EXPECT_EQ(vt::MensagemDe([&] { exportacao.Enviar(opcoes, cancelar); }), c.erro);
+    }
+    EXPECT_EQ(escolhas, 0);
+    EXPECT_EQ(smtp_.mensagens(), 0);
+
+    // The file dialog cancelled on the first run: no ZIP to send.
+    opcoes.periodo = {DateTime::fromParts(2025, 3, 7), DateTime::fromParts(2025, 3, 7)};
+    opcoes.destinatario = "contador@exemplo.com.br";
+    exportacao.Enviar(opcoes, cancelar);
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(smtp_.mensagens(), 0);
+    ASSERT_NE(mensagem(), nullptr);
+    EXPECT_THAT(mensagem()->texto,
+                StartsWith(std::string(lifecycle::kMsgErroEnviarEmailContabil) + "\r\n\r\n"));
+    EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    fs::remove_all(fs::temp_directory_path() / "VBS_DIR_250307090501");
+}
+
+} // namespace
