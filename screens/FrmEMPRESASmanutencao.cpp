@@ -7,6 +7,7 @@
 #include "data/IniciarEmitente.h"
 #include "data/ReabrirQuery.h"
 #include "screens/FrmEMPRESAScadastro.h"
+#include "ui/DataSetModel.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
@@ -62,13 +63,11 @@ TfrmEMPRESASmanutencao::TfrmEMPRESASmanutencao(data::TdtmDefault& dtm, config::D
         connect(dtsDefault, sinal, this, habilitar);
     }
     habilitar();
+    // The columns fit what they show whenever the rows are read again.
+    connect(modeloGrade, &QAbstractItemModel::modelReset, this,
+            [this] { dbGrid->resizeColumnsToContents(); });
     connect(btnIniciarEmitente, &QPushButton::clicked, this,
             [this] { Protegido([this] { IniciarEmitente(); }); });
-}
-
-void TfrmEMPRESASmanutencao::ExecutarPesquisa() {
-    ui::TfrmDefaultConsulta::ExecutarPesquisa();
-    dbGrid->resizeColumnsToContents();
 }
 
 void TfrmEMPRESASmanutencao::IniciarEmitente() {

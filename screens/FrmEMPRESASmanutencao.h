@@ -23,8 +23,6 @@ public:
     // Asks, loads the row's company into the current company, checks it and, when it is
     // complete, tells so and leaves the list ("  Sair"). Errors are thrown.
     void IniciarEmitente();
-    // The base search, then the columns fitted to what they show.
-    void ExecutarPesquisa() override;
 
 private:
     data::TdtmDefault& dtm_;

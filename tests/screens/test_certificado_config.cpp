@@ -4,6 +4,7 @@
 #include "data/ProtecaoSegredos.h"
 #include "engine/ssl/RepositorioCertificados.h"
 #include "screens/FrmCERTIFICADOconfig.h"
+#include "screens/SeletorCertificado.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace varmet;
@@ -208,6 +210,34 @@ TEST_F(Configuracao, CertificateFromTheStoreLogoAndCancelledChoices) {
         t.btnConfirmar->click();
     });
     EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SeletorCertificado, ListsTheStoreAndReturnsTheChosenSerial) {
+    const CertificadosTeste& c = Certificados();
+    TempDir loja;
+    const engine::RepositorioCertificados repositorio(loja.path());
+    repositorio.Importar(ReadFile(c.empresaPfx), c.senha);
+    repositorio.Importar(ReadFile(c.sanPfx), c.senha);
+    const engine::TListaCertificados lista = repositorio.Listar();
+    ASSERT_EQ(lista.size(), 2u);
+
+    screens::SeletorCertificado d(lista);
+    ASSERT_EQ(d.grade->rowCount(), 2);
+    EXPECT_EQ(d.grade->horizontalHeaderItem(0)->text(), "Número de Série");
+    int empresa = -1;
+    for (int i = 0; i < 2; ++i) {
+        if (d.grade->item(i, 0)->text().toStdString() == c.serieEmpresa) empresa = i;
+    }
+    ASSERT_GE(empresa, 0);
+    EXPECT_EQ(d.grade->item(empresa, 1)->text(), "EMPRESA TESTE LTDA");
+    EXPECT_EQ(d.grade->item(empresa, 2)->text().toStdString(), c.cnpjEmpresa);
+    d.grade->selectRow(empresa);
+    EXPECT_EQ(d.escolhido(), c.serieEmpresa);
+    EXPECT_TRUE(SalvarImagem(d, "seletor-certificado"));
 }
 
 } // namespace
