@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -46,6 +49,17 @@ std::string NomeSeguro(const std::string& chave) {
             throw std::runtime_error("Chave de acesso inválida: " + c);
     }
     return c;
+}
+
+// mkdtemp: a folder of that prefix that did not exist, readable by its owner only.
+fs::path PastaPrivada(const fs::path& prefixo) {
+    std::string modelo = prefixo.string() + "XXXXXX";
+    if (::mkdtemp(modelo.data()) == nullptr) {
+        const int erro = errno;
+        throw std::runtime_error("Não foi possível criar a pasta de trabalho " + prefixo.string() +
+                                 ": " + std::to_string(erro) + " - " + std::strerror(erro));
+    }
+    return modelo;
 }
 
 void GravarArquivo(const fs::path& caminho, const std::string& conteudo) {
@@ -174,11 +188,13 @@ void TExportacaoXml::GerarArquivos(const OpcoesExportacao& opcoes,
 
     config::Dialogos& dialogos = dtm_.dialogos();
     try {
-        const fs::path trabalho =
-            fs::temp_directory_path() / ("VBS_DIR_" + dtm_.Agora().format("yymmddhhnnss"));
+        // A new private folder in the shared temporary folder: a name fixed in advance could be
+        // taken there by another user.
+        const fs::path trabalho = PastaPrivada(
+            fs::temp_directory_path() / ("VBS_DIR_" + dtm_.Agora().format("yymmddhhnnss") + "_"));
+        trabalho_ = trabalho.string();
         const fs::path documentos = trabalho / "MDFE";
-        fs::remove_all(documentos);
-        fs::create_directories(documentos);
+        fs::create_directory(documentos);
 
         try {
             for (qry.first(); !qry.eof(); qry.next()) {

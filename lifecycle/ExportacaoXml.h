@@ -75,6 +75,9 @@ public:
     void Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher);
 
     const std::string& ArquivoZip() const { return zip_; }
+    // The last run's work folder (removed after a packed run; kept after a failure or a
+    // cancelled file dialog).
+    const std::string& PastaTrabalho() const { return trabalho_; }
     engine::TMotorMDFe& Motor() { return *motor_; }
 
 private:
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<engine::TMotorMDFe> motor_;
     std::unique_ptr<engine::TDAMDFeClass> damdfe_;
     std::string zip_;
+    std::string trabalho_;
 };
 
 } // namespace varmet::lifecycle

@@ -712,7 +712,9 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"),
               coluna(ultimoDia, "XML_STRING") + "\r\n");
     EXPECT_EQ(exportacao.ArquivoZip(), zip.string());
-    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "VBS_DIR_250307090501"));
+    EXPECT_THAT(exportacao.PastaTrabalho(),
+                StartsWith((fs::temp_directory_path() / "VBS_DIR_250307090501_").string()));
+    EXPECT_FALSE(fs::exists(exportacao.PastaTrabalho()));
 
     ASSERT_EQ(smtp_.mensagens(), 1);
     const auto m = smtp_.mensagem(1);
@@ -768,7 +770,11 @@ TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
     EXPECT_THAT(mensagem()->texto,
                 StartsWith(std::string(lifecycle::kMsgErroEnviarEmailContabil) + "\r\n\r\n"));
     EXPECT_EQ(mensagem()->icone, Icone::Erro);
-    fs::remove_all(fs::temp_directory_path() / "VBS_DIR_250307090501");
+    // The written documents stay in the work folder.
+    EXPECT_EQ(fs::status(exportacao.PastaTrabalho()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(fs::path(exportacao.PastaTrabalho()) / "MDFE"));
+    fs::remove_all(exportacao.PastaTrabalho());
 }
 
 } // namespace
