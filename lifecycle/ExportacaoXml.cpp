@@ -93,6 +93,9 @@ void Compactar(const fs::path& pasta, const std::string& destino) {
         if (entrada.is_regular_file())
             arquivos.push_back(entrada.path());
     }
+    // An archive without entries is not written at all (and would take the chosen file away).
+    if (arquivos.empty())
+        throw std::runtime_error("Nenhum documento foi gravado para compactar.");
     std::sort(arquivos.begin(), arquivos.end());
     for (const fs::path& arquivo : arquivos) {
         zip_source_t* fonte = zip_source_file(z.get(), arquivo.c_str(), 0, 0);

@@ -775,6 +775,23 @@ TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
               fs::perms::owner_all);
     EXPECT_TRUE(fs::exists(fs::path(exportacao.PastaTrabalho()) / "MDFE"));
     fs::remove_all(exportacao.PastaTrabalho());
+
+    // A key that cannot name a file: nothing is written, the chosen file stays as it was.
+    b_.cnx().execute("UPDATE MDFE SET XML_CHAVE = '../fora' WHERE ID_EMPRESA = 1");
+    b_.gravar();
+    vt::TempDir destino;
+    const fs::path zip = destino.write("anterior.zip", "conteúdo anterior");
+    b_.dialogos().limpar();
+    exportacao.Enviar(opcoes,
+                      [&](const std::string&) { return std::optional<std::string>(zip.string()); });
+    const auto& registros = b_.dialogos().registros();
+    ASSERT_GE(registros.size(), 2u);
+    EXPECT_EQ(registros[0].texto, std::string(lifecycle::kMsgErroGravarDocumentos) +
+                                      "\r\nChave de acesso inválida: ../fora");
+    EXPECT_THAT(registros[1].texto, StartsWith(lifecycle::kMsgErroGeracaoArquivos));
+    EXPECT_EQ(vt::ReadFile(zip), "conteúdo anterior");
+    EXPECT_TRUE(fs::is_empty(fs::path(exportacao.PastaTrabalho()) / "MDFE"));
+    fs::remove_all(exportacao.PastaTrabalho());
 }
 
 } // namespace
