@@ -726,6 +726,12 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_EQ(m.anexo("backup.zip"), vt::ReadFile(zip));
     ASSERT_NE(mensagem(), nullptr);
     EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+
+    // A later run whose file dialog is cancelled mails the ZIP chosen before.
+    exportacao.Enviar(opcoes, [](const std::string&) { return std::optional<std::string>(); });
+    ASSERT_EQ(smtp_.mensagens(), 2);
+    EXPECT_EQ(smtp_.mensagem(2).anexo("backup.zip"), vt::ReadFile(zip));
+    fs::remove_all(exportacao.PastaTrabalho());
 }
 
 TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
