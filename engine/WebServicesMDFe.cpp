@@ -438,7 +438,7 @@ std::string TMDFeRecepcao::MensagemSucesso() {
 // ---- Receipt polling ----
 
 TMDFeRetRecepcao::TMDFeRetRecepcao(TMotorMDFe& motor)
-    : TMDFeWebServiceLote(motor, TLayOutMDFe::LayMDFeRetRecepcao, TStatusMotorMDFe::stMDFeRetRecepcao) {
+    : TMDFeConsultaReciboBase(motor, TLayOutMDFe::LayMDFeRetRecepcao, TStatusMotorMDFe::stMDFeRetRecepcao) {
     ArqEnv = "ped-rec";
     ArqResp = "pro-rec";
     Esperar = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -460,8 +460,7 @@ void TMDFeRetRecepcao::LimparProtocolosAnteriores() {
     }
 }
 
-void TMDFeRetRecepcao::Clear() {
-    LimparProtocolosAnteriores();
+void TMDFeConsultaReciboBase::Clear() {
     TMDFeWebServiceLote::Clear();
     versao.clear();
     TpAmb = mdfe::TpcnTipoAmbiente::taProducao;
@@ -471,9 +470,45 @@ void TMDFeRetRecepcao::Clear() {
     cUF = 0;
     cMsg = 0;
     xMsg.clear();
+    MDFeRetorno = TRetConsReciDFe();
+}
+
+void TMDFeConsultaReciboBase::DefinirServicoEAction() {
+    DefinirServicoEActionMDFe("MDFeRetRecepcao", "mdfeRetRecepcao");
+}
+
+void TMDFeConsultaReciboBase::DefinirDadosMsg() {
+    TConsReciDFe c;
+    c.tpAmb = Motor().Configuracoes().WebServices().Ambiente;
+    c.nRec = Recibo;
+    c.Versao = VersaoServico;
+    ConfigurarGerador(c.Gerador.Opcoes);
+    c.GerarXML();
+    DadosMsg = c.Gerador.ArquivoFormatoXML;
+}
+
+int TMDFeConsultaReciboBase::LerRetorno() {
+    RetWS = ExtrairResultado(RetornoWS, "mdfeRetRecepcaoResult");
+    MDFeRetorno = TRetConsReciDFe();
+    MDFeRetorno.LerXml(RetWS);
+    versao = MDFeRetorno.versao;
+    TpAmb = MDFeRetorno.tpAmb;
+    verAplic = MDFeRetorno.verAplic;
+    cStat = MDFeRetorno.cStat;
+    cUF = MDFeRetorno.cUF;
+    xMotivo = MDFeRetorno.xMotivo;
+    Msg = xMotivo;
+    cMsg = MDFeRetorno.cMsg;
+    xMsg = MDFeRetorno.xMsg;
+    return cStat;
+}
+
+// The previous answer's protocols are cleared from the manifests before the base clears it.
+void TMDFeRetRecepcao::Clear() {
+    LimparProtocolosAnteriores();
+    TMDFeConsultaReciboBase::Clear();
     ChaveMDFe.clear();
     Protocolo.clear();
-    MDFeRetorno = TRetConsReciDFe();
 }
 
 bool TMDFeRetRecepcao::Executar() {
@@ -492,33 +527,8 @@ bool TMDFeRetRecepcao::Executar() {
     });
 }
 
-void TMDFeRetRecepcao::DefinirServicoEAction() { DefinirServicoEActionMDFe("MDFeRetRecepcao", "mdfeRetRecepcao"); }
-
-void TMDFeRetRecepcao::DefinirDadosMsg() {
-    TConsReciDFe c;
-    c.tpAmb = Motor().Configuracoes().WebServices().Ambiente;
-    c.nRec = Recibo;
-    c.Versao = VersaoServico;
-    ConfigurarGerador(c.Gerador.Opcoes);
-    c.GerarXML();
-    DadosMsg = c.Gerador.ArquivoFormatoXML;
-}
-
-bool TMDFeRetRecepcao::TratarResposta() {
-    RetWS = ExtrairResultado(RetornoWS, "mdfeRetRecepcaoResult");
-    MDFeRetorno = TRetConsReciDFe();
-    MDFeRetorno.LerXml(RetWS);
-    versao = MDFeRetorno.versao;
-    TpAmb = MDFeRetorno.tpAmb;
-    verAplic = MDFeRetorno.verAplic;
-    cStat = MDFeRetorno.cStat;
-    cUF = MDFeRetorno.cUF;
-    xMotivo = MDFeRetorno.xMotivo;
-    Msg = xMotivo;
-    cMsg = MDFeRetorno.cMsg;
-    xMsg = MDFeRetorno.xMsg;
-    return cStat == 105;
-}
+// True while the batch is still in process (105), so Executar asks again.
+bool TMDFeRetRecepcao::TratarResposta() { return LerRetorno() == 105; }
 
 bool TMDFeRetRecepcao::TratarProtocolos() {
     auto& motor = Motor();
@@ -561,51 +571,12 @@ std::string TMDFeRetRecepcao::MensagemSucesso() {
 // ---- Receipt ----
 
 TMDFeRecibo::TMDFeRecibo(TMotorMDFe& motor)
-    : TMDFeWebServiceLote(motor, TLayOutMDFe::LayMDFeRetRecepcao, TStatusMotorMDFe::stMDFeRecibo) {
+    : TMDFeConsultaReciboBase(motor, TLayOutMDFe::LayMDFeRetRecepcao, TStatusMotorMDFe::stMDFeRecibo) {
     ArqEnv = "ped-rec";
     ArqResp = "pro-rec";
 }
 
-void TMDFeRecibo::Clear() {
-    TMDFeWebServiceLote::Clear();
-    versao.clear();
-    TpAmb = mdfe::TpcnTipoAmbiente::taProducao;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
-    cMsg = 0;
-    xMsg.clear();
-    MDFeRetorno = TRetConsReciDFe();
-}
-
-void TMDFeRecibo::DefinirServicoEAction() { DefinirServicoEActionMDFe("MDFeRetRecepcao", "mdfeRetRecepcao"); }
-
-void TMDFeRecibo::DefinirDadosMsg() {
-    TConsReciDFe c;
-    c.tpAmb = Motor().Configuracoes().WebServices().Ambiente;
-    c.nRec = Recibo;
-    c.Versao = VersaoServico;
-    ConfigurarGerador(c.Gerador.Opcoes);
-    c.GerarXML();
-    DadosMsg = c.Gerador.ArquivoFormatoXML;
-}
-
-bool TMDFeRecibo::TratarResposta() {
-    RetWS = ExtrairResultado(RetornoWS, "mdfeRetRecepcaoResult");
-    MDFeRetorno = TRetConsReciDFe();
-    MDFeRetorno.LerXml(RetWS);
-    versao = MDFeRetorno.versao;
-    TpAmb = MDFeRetorno.tpAmb;
-    verAplic = MDFeRetorno.verAplic;
-    cStat = MDFeRetorno.cStat;
-    cUF = MDFeRetorno.cUF;
-    xMotivo = MDFeRetorno.xMotivo;
-    cMsg = MDFeRetorno.cMsg;
-    xMsg = MDFeRetorno.xMsg;
-    Msg = xMotivo;
-    return cStat == 104;
-}
+bool TMDFeRecibo::TratarResposta() { return LerRetorno() == 104; }
 
 std::string TMDFeRecibo::MensagemSucesso() {
     return Formatar("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\nRecibo: %s \r\n"

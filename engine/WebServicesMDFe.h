@@ -98,13 +98,10 @@ private:
 
 // Receipt polling with the protocols' processing: each authorised manifest is wrapped with its
 // protocol and saved.
-class TMDFeRetRecepcao : public TMDFeWebServiceLote {
+// What the two receipt queries share: the request for a receipt number and the answer's fields.
+class TMDFeConsultaReciboBase : public TMDFeWebServiceLote {
 public:
-    explicit TMDFeRetRecepcao(TMotorMDFe& motor);
-    std::string ClassName() const override { return "TMDFeRetRecepcao"; }
     void Clear() override;
-    // Waits, then asks until the batch is no longer in process (at most Tentativas + 1 calls).
-    bool Executar() override;
 
     std::string Recibo;
     std::string versao;
@@ -115,16 +112,31 @@ public:
     int cUF = 0;
     int cMsg = 0;
     std::string xMsg;
+    TRetConsReciDFe MDFeRetorno;
+
+protected:
+    using TMDFeWebServiceLote::TMDFeWebServiceLote;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    // Reads the answer into the fields above; returns its cStat.
+    int LerRetorno();
+};
+
+class TMDFeRetRecepcao : public TMDFeConsultaReciboBase {
+public:
+    explicit TMDFeRetRecepcao(TMotorMDFe& motor);
+    std::string ClassName() const override { return "TMDFeRetRecepcao"; }
+    void Clear() override;
+    // Waits, then asks until the batch is no longer in process (at most Tentativas + 1 calls).
+    bool Executar() override;
+
     std::string ChaveMDFe;
     std::string Protocolo;
-    TRetConsReciDFe MDFeRetorno;
 
     // How the service waits, in milliseconds (a test replaces it).
     std::function<void(unsigned)> Esperar;
 
 protected:
-    void DefinirServicoEAction() override;
-    void DefinirDadosMsg() override;
     bool TratarResposta() override;
     std::string MensagemSucesso() override;
     void EncerrarServico() override {} // the status is held across the attempts
@@ -136,26 +148,12 @@ private:
 };
 
 // One receipt query, without touching the manifests.
-class TMDFeRecibo : public TMDFeWebServiceLote {
+class TMDFeRecibo : public TMDFeConsultaReciboBase {
 public:
     explicit TMDFeRecibo(TMotorMDFe& motor);
     std::string ClassName() const override { return "TMDFeRecibo"; }
-    void Clear() override;
-
-    std::string Recibo;
-    std::string versao;
-    mdfe::TpcnTipoAmbiente TpAmb = mdfe::TpcnTipoAmbiente::taProducao;
-    std::string verAplic;
-    int cStat = 0;
-    std::string xMotivo;
-    int cUF = 0;
-    int cMsg = 0;
-    std::string xMsg;
-    TRetConsReciDFe MDFeRetorno;
 
 protected:
-    void DefinirServicoEAction() override;
-    void DefinirDadosMsg() override;
     bool TratarResposta() override;
     std::string MensagemSucesso() override;
 };
