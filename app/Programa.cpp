@@ -7,6 +7,7 @@
 #include "screens/FrmBACKUP.h"
 #include "screens/FrmCERTIFICADOconfig.h"
 #include "screens/FrmEMPRESASmanutencao.h"
+#include "screens/mdfe/FrmMDFEmanutencao.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QApplication>
@@ -33,6 +34,14 @@ bool Programa::Iniciar(config::Dialogos& dialogos) {
         ui::TfrmDefaultConsulta::Manutencao(
             [this, &dialogos] {
                 return std::make_unique<screens::TfrmEMPRESASmanutencao>(*dtmDefault_, dialogos);
+            },
+            pnlMaster);
+    };
+    telas.mdfeManutencao = [this, &dialogos](QWidget* pnlMaster) {
+        ui::TfrmDefaultConsulta::Manutencao(
+            [this, &dialogos] {
+                return std::make_unique<screens::TfrmMDFEmanutencao>(*dtmDefault_, *dtmMDFE_,
+                                                                     dialogos);
             },
             pnlMaster);
     };

@@ -4,12 +4,14 @@
 #include "app/FrmPrincipal.h"
 #include "app/Programa.h"
 #include "config/DialogosRoteiro.h"
+#include "data/DataSet.h"
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "report/MotorMDFeDAMDFeRL.h"
 #include "screens/FrmCERTIFICADOconfig.h"
 #include "screens/FrmEMPRESASmanutencao.h"
+#include "screens/mdfe/FrmMDFEmanutencao.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QAction>
@@ -264,6 +266,19 @@ TEST_F(Principal, ContextMenusAndInPlaceCaptionEditing) {
     QTest::keyClicks(bar.editor(), "Outro");
     QTest::keyClick(bar.editor(), Qt::Key_Escape);  // gives up
     EXPECT_EQ(bar.tituloBotao(0, 0), "Empresas");
+}
+
+// "MDF-e Manutenção" hosts the started company's manifest list in the work area.
+TEST_F(Principal, ManifestMaintenanceHostsTheManifestList) {
+    iniciarEmpresa();
+    ASSERT_TRUE(Aguardar([&] { return w_->actMDFEmanutencao->isEnabled(); }));
+    w_->actMDFEmanutencao->trigger();
+    auto* lista = dynamic_cast<screens::TfrmMDFEmanutencao*>(
+        ui::TfrmDefaultConsulta::Hospedada(w_->pnlMaster));
+    ASSERT_NE(lista, nullptr);
+    EXPECT_TRUE(lista->isVisible());
+    EXPECT_TRUE(lista->qryDefault()->active());
+    EXPECT_EQ(dialogos_.ultimo(), nullptr) << dialogos_.ultimo()->texto;
 }
 
 TEST_F(Principal, HostedScreensAreReplacedAndFreedByTheBackup) {

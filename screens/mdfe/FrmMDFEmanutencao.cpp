@@ -1,0 +1,243 @@
+#include "screens/mdfe/FrmMDFEmanutencao.h"
+
+#include "config/ConfigINI.h"
+#include "data/DataSet.h"
+#include "data/DtmDefault.h"
+#include "data/DtmMDFE.h"
+#include "data/EmitenteClass.h"
+#include "data/ReabrirQuery.h"
+#include "lifecycle/Manutencao.h"
+#include "screens/mdfe/FrmMDFEcadastro.h"
+#include "ui/DataSetModel.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include <stdexcept>
+
+namespace varmet::screens {
+
+namespace {
+
+// The situation text is computed by the database so that the grid shows it as any column.
+const char* kListaSql =
+    "select ID_MDFE, ID_SERIE,"
+    " case trim(ID_SITUACAO) when 'E' then 'Autorizado' when 'C' then 'Cancelado'"
+    " when 'D' then 'Denegado' when 'A' then 'Aberto' when 'F' then 'Encerrado'"
+    " else '' end as SITUACAO,"
+    " DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, XML_STRING, XML_STRING_PROTOCOLO,"
+    " XML_CANC_PROTOCOLO"
+    " from MDFE where ID_EMPRESA = :ID_EMPRESA and ID_SERIE <> 10000";
+
+} // namespace
+
+TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
+                                       config::Dialogos& dialogos, QWidget* parent)
+    : ui::TfrmDefaultConsulta(&dtmDefault.cnx_BD, &dialogos, parent), dtmDefault_(dtmDefault),
+      dtm_(dtm), dialogos_(dialogos) {
+    setObjectName("frmMDFEmanutencao");
+    setWindowTitle("MDFe Manutenção");
+    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos);
+    FTabelaNome = "MDFE";
+    FTabelaCpChave = "ID_MDFE";
+    FSQLOrdem = " ORDER BY ID_MDFE DESC";
+    data::DataSet& lista = *qryDefault();
+    lista.setSql(kListaSql);
+    lista.prepare();
+    for (int i = 0; i < lista.fieldCount(); ++i)
+        lista.field(i).setVisible(false);
+    for (const auto& [campo, titulo] :
+         {std::pair{"ID_MDFE", "Número"}, std::pair{"ID_SERIE", "Série"},
+          std::pair{"SITUACAO", "Situação"}, std::pair{"DATAHORA_EMISSAO", "Data/Hora Emissão"},
+          std::pair{"XML_CHAVE", "Chave de Acesso"}}) {
+        data::Field& f = lista.field(campo);
+        f.setVisible(true);
+        f.setDisplayLabel(titulo);
+    }
+    dtstabDefault->setDataSet(&dtm.tabMDFE);
+    boxPesquisa->hide();
+
+    // Owned by the command bar (Qt parent), left-aligned before the framework's buttons.
+    auto* barra = qobject_cast<QBoxLayout*>(pnlComandos->layout());
+    int posicao = 0;
+    auto botao = [&](const char* nome, const char* titulo, const char* dica) {
+        auto* b = new QPushButton(QString::fromUtf8(titulo), pnlComandos);
+        b->setObjectName(nome);
+        b->setToolTip(QString::fromUtf8(dica));
+        b->setStatusTip(QString::fromUtf8(dica));
+        b->setAutoDefault(false);
+        if (barra)
+            barra->insertWidget(posicao++, b);
+        return b;
+    };
+    btnMDFEenviar = botao("btnMDFEenviar", "Enviar MDF-e", "Enviar");
+    btnMDFEvisualizar = botao("btnMDFEvisualizar", "Visualizar MDF-e", "Visualizar");
+    btnMDFEcancelar = botao("btnMDFEcancelar", "Cancelar MDF-e", "Cancelar");
+    btnMDFEimprimir = botao("btnMDFEimprimir", "Imprimir MDF-e", "Imprimir");
+    btnMDFEconsultar =
+        botao("btnMDFEconsultar", "Consultar Situação", "Consultar a situação do MDF-e");
+    btnMDFEencerrar = botao("btnMDFEencerrar", "Encerrar MDF-e", "Encerrar MDF-e");
+    btnMDFEpdfEXPORT = botao("btnMDFEpdfEXPORT", "Exportar para PDF", "Exportar para PDF");
+    btnMDFExmlEXPORT = botao("btnMDFExmlEXPORT", "Exportar para XML", "Exportar para XML");
+    btnSTATUSconsultar = botao("btnSTATUSconsultar", "Consultar status do WebService",
+                               "Consultar status do WebService");
+    btnNovoDefault = botao("btnNovoDefault", "Default", "Inserir novo registro");
+    btnEmailEnviar = botao("btnEmailEnviar", "Enviar E-Mail", "Enviar E-Mail");
+    ckInserirDefault = new QCheckBox("Inserir Default", pnlComandos);
+    ckInserirDefault->setObjectName("ckInserirDefault");
+    if (barra)
+        barra->insertWidget(posicao++, ckInserirDefault);
+    ckInserirDefault->setChecked(dtmDefault.config().MDFEInserirDefault());
+    connect(ckInserirDefault, &QCheckBox::clicked, this,
+            [this](bool marcado) { dtmDefault_.config().setMDFEInserirDefault(marcado); });
+
+    // After the framework's own handling of the row (connected first in the base).
+    for (auto sinal : {&ui::TDataSource::dataSetMudou, &ui::TDataSource::estadoMudou,
+                       &ui::TDataSource::dadosMudaram, &ui::TDataSource::linhaMudou}) {
+        connect(dtsDefault, sinal, this, [this] { habilitarPorSituacao(); });
+    }
+    connect(modeloGrade, &QAbstractItemModel::modelReset, this, [this] {
+        dbGrid->resizeColumnsToContents();
+        dbGrid->setColumnWidth(2, 110);
+        dbGrid->setColumnWidth(3, 130);
+        dbGrid->setColumnWidth(4, 280);
+    });
+    habilitarPorSituacao();
+
+    auto ligar = [this](QPushButton* b, std::function<void()> acao) {
+        connect(b, &QPushButton::clicked, this, [this, acao] { Protegido(acao); });
+    };
+    ligar(btnMDFEenviar, [this] { Enviar(); });
+    // Preview and print share the handler; the caption tells them apart.
+    for (QPushButton* b : {btnMDFEvisualizar, btnMDFEimprimir}) {
+        ligar(b, [this, b] { Imprimir(b->text() == "Visualizar MDF-e"); });
+    }
+    ligar(btnMDFEconsultar, [this] { Consultar(); });
+    ligar(btnMDFEpdfEXPORT, [this] {
+        const std::string arquivo = arquivoExportacao(
+            "-mdfe.pdf",
+            "Arquivos MDF-e (*-mdfe.pdf);;Arquivos PDF (*.pdf);;Todos os Arquivos (*.*)");
+        if (!arquivo.empty())
+            ExportarPDF(arquivo);
+    });
+    ligar(btnMDFExmlEXPORT, [this] {
+        const std::string arquivo = arquivoExportacao(
+            "-mdfe.xml",
+            "Arquivos MDF-e (*-mdfe.xml);;Arquivos XML (*.xml);;Todos os Arquivos (*.*)");
+        if (!arquivo.empty())
+            ExportarXML(arquivo);
+    });
+    ligar(btnSTATUSconsultar, [this] { ConsultarStatus(); });
+    ligar(btnNovoDefault, [this] { NovoDefault(); });
+    // Cancellation, closing and e-mail have their own screens, not part of this list yet.
+    for (QPushButton* b : {btnMDFEcancelar, btnMDFEencerrar, btnEmailEnviar}) {
+        ligar(b, [this] {
+            dialogos_.mensagem("Esta função ainda não está disponível nesta versão do programa.",
+                               "Aviso!", config::Icone::Informacao);
+        });
+    }
+}
+
+void TfrmMDFEmanutencao::ConfigurarConsulta() {
+    qryDefault()->setParam("ID_EMPRESA", dtm_.emitente().ID);
+}
+
+lifecycle::LinhaManifesto TfrmMDFEmanutencao::linhaAtual() const {
+    const data::DataSet& lista = *qryDefault();
+    if (!lista.active() || lista.isEmpty())
+        throw std::runtime_error("Nenhum MDF-e selecionado.");
+    lifecycle::LinhaManifesto l;
+    l.idMdfe = lista.field("ID_MDFE").asInteger();
+    l.idSerie = lista.field("ID_SERIE").asInteger();
+    l.situacao = lista.field("ID_SITUACAO").asString();
+    l.xmlProtocolo = lista.field("XML_STRING_PROTOCOLO").asString();
+    l.xmlCancProtocolo = lista.field("XML_CANC_PROTOCOLO").asString();
+    return l;
+}
+
+void TfrmMDFEmanutencao::reabrirNaLinha() {
+    data::DataSet& lista = *qryDefault();
+    const std::string chave =
+        lista.active() && !lista.isEmpty() ? lista.field("ID_MDFE").asString() : std::string();
+    data::ReabrirQuery(lista, "ID_MDFE", chave);
+}
+
+void TfrmMDFEmanutencao::habilitarPorSituacao() {
+    const data::DataSet* lista = dtsDefault->dataSet();
+    const bool temLinha = lista && lista->active() && !lista->isEmpty();
+    const lifecycle::AcoesManutencao a = lifecycle::AcoesPorSituacao(
+        temLinha, temLinha ? lista->field("ID_SITUACAO").asString() : std::string());
+    btnAlterar->setEnabled(a.alterar);
+    btnDeletar->setEnabled(a.excluir);
+    btnMDFEenviar->setEnabled(a.enviar);
+    btnMDFEcancelar->setEnabled(a.cancelar);
+    btnMDFEencerrar->setEnabled(a.encerrar);
+    btnMDFEvisualizar->setEnabled(a.visualizar);
+    btnMDFEimprimir->setEnabled(a.imprimir);
+    btnMDFEconsultar->setEnabled(a.consultar);
+    btnMDFEpdfEXPORT->setEnabled(a.exportarPdf);
+    btnMDFExmlEXPORT->setEnabled(a.exportarXml);
+}
+
+void TfrmMDFEmanutencao::Enviar() {
+    const lifecycle::LinhaManifesto l = linhaAtual();
+    if (!lifecycle::TransmitirManifesto(dtm_, l.idMdfe, l.idSerie))
+        return;
+    reabrirNaLinha();
+}
+
+void TfrmMDFEmanutencao::Imprimir(bool visualizar) {
+    lifecycle::ImprimirManifesto(dtm_, linhaAtual(), visualizar);
+}
+
+void TfrmMDFEmanutencao::Consultar() {
+    const lifecycle::LinhaManifesto l = linhaAtual();
+    const lifecycle::ResultadoConsulta r =
+        lifecycle::ConsultarSituacao(dtm_, l.idMdfe, l.idSerie, l.xmlProtocolo);
+    if (r.gravado)
+        reabrirNaLinha();
+    lifecycle::Mostrar(dtm_, r.aviso);
+}
+
+std::string TfrmMDFEmanutencao::arquivoExportacao(const char* sufixo, const char* filtro) {
+    linhaAtual(); // raises without a row
+    const std::string chave = qryDefault()->field("XML_CHAVE").asString();
+    const QString arquivo = QFileDialog::getSaveFileName(
+        this, "Selecione o MDF-e", QString::fromStdString(chave + sufixo),
+        QString::fromUtf8(filtro));
+    return arquivo.toStdString();
+}
+
+void TfrmMDFEmanutencao::ExportarPDF(const std::string& arquivo) {
+    const std::string pasta =
+        QFileInfo(QString::fromStdString(arquivo)).absolutePath().toStdString();
+    lifecycle::ExportarPDF(dtm_, linhaAtual().xmlProtocolo, pasta);
+}
+
+void TfrmMDFEmanutencao::ExportarXML(const std::string& arquivo) {
+    lifecycle::ExportarXML(dtm_, linhaAtual().xmlProtocolo, arquivo);
+}
+
+void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }
+
+void TfrmMDFEmanutencao::NovoDefault() {
+    if (!dtstabDefault->dataSet())
+        throw std::runtime_error(
+            "DataSet não foi assinalado no formulário de manutenção, favor corrigir!");
+    const ui::TRetornoCadastro r =
+        TfrmMDFEcadastro::RegistroDefault(dtmDefault_, dtm_, &dialogos_);
+    if (!r.Alterado)
+        return;
+    data::DataSet& lista = *qryDefault();
+    lista.close();
+    lista.open();
+    if (!lista.isEmpty())
+        lista.locate({"ID_MDFE"}, {r.Identificador});
+}
+
+} // namespace varmet::screens

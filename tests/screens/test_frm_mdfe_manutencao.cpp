@@ -1,0 +1,129 @@
+#include "TelaMDFETeste.h"
+
+#include "config/ConfigINI.h"
+#include "data/DataSet.h"
+#include "screens/mdfe/FrmMDFEcadastro.h"
+#include "screens/mdfe/FrmMDFEmanutencao.h"
+#include "tests/lifecycle/BancoManifestos.h"
+#include "ui/DataSetModel.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+#include <map>
+
+using namespace varmet;
+using namespace varmet::testing;
+using screens::TfrmMDFEcadastro;
+using screens::TfrmMDFEmanutencao;
+
+namespace {
+
+class ManutencaoMDFE : public ::testing::Test {
+protected:
+    int manifesto(const char* situacao, int serie = 1) {
+        return b_.novo({{"ID_SITUACAO", std::string(situacao)}, {"ID_SERIE", serie}});
+    }
+    void abrirLista() {
+        b_.gravar();
+        pnlMaster_.resize(1200, 500);
+        pnlMaster_.show();
+        lista_ = static_cast<TfrmMDFEmanutencao*>(ui::TfrmDefaultConsulta::Manutencao(
+            [this] {
+                return std::make_unique<TfrmMDFEmanutencao>(b_.dtmDefault(), b_.dtm(),
+                                                            b_.dialogos());
+            },
+            &pnlMaster_));
+        ASSERT_TRUE(lista_);
+    }
+    // The object names of the row commands that are enabled.
+    std::string habilitados() const {
+        std::string r;
+        for (QPushButton* b :
+             {lista_->btnAlterar, lista_->btnDeletar, lista_->btnMDFEenviar,
+              lista_->btnMDFEcancelar, lista_->btnMDFEencerrar, lista_->btnMDFEvisualizar,
+              lista_->btnMDFEimprimir, lista_->btnMDFEconsultar, lista_->btnMDFEpdfEXPORT,
+              lista_->btnMDFExmlEXPORT}) {
+            if (b->isEnabled()) r += (r.empty() ? "" : " ") + b->objectName().toStdString();
+        }
+        return r;
+    }
+
+    BancoManifestos b_;
+    QWidget pnlMaster_;
+    QPointer<TfrmMDFEmanutencao> lista_;
+};
+
+// The company's manifests, newest first, with their situation texts; the default manifest
+// (series 10000) is not listed; the commands follow each row's situation.
+TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
+    std::map<int, std::string> situacao;
+    for (const char* s : {"A", "E", "C", "D", "F"}) situacao[manifesto(s)] = s;
+    manifesto("A", 10000);
+    abrirLista();
+
+    EXPECT_EQ(lista_->windowTitle(), "MDFe Manutenção");
+    EXPECT_FALSE(lista_->boxPesquisa->isVisible());
+    auto* modelo = lista_->modeloGrade;
+    ASSERT_EQ(modelo->columnCount(), 5);
+    QStringList titulos;
+    for (int c = 0; c < 5; ++c) titulos << modelo->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos, QStringList({"Número", "Série", "Situação", "Data/Hora Emissão",
+                                    "Chave de Acesso"}));
+
+    data::DataSet& l = *lista_->qryDefault();
+    ASSERT_EQ(l.recordCount(), 5);
+    const std::map<std::string, std::pair<std::string, std::string>> esperado = {
+        {"A", {"Aberto", "btnAlterar btnDeletar btnMDFEenviar btnMDFEvisualizar btnMDFEimprimir"}},
+        {"E", {"Autorizado", "btnMDFEcancelar btnMDFEencerrar btnMDFEvisualizar btnMDFEimprimir "
+                             "btnMDFEconsultar btnMDFEpdfEXPORT btnMDFExmlEXPORT"}},
+        {"C", {"Cancelado", "btnMDFEvisualizar btnMDFEimprimir btnMDFEconsultar"}},
+        {"D", {"Denegado", "btnMDFEvisualizar btnMDFEimprimir"}},
+        {"F", {"Encerrado", "btnMDFEvisualizar btnMDFEimprimir btnMDFEconsultar "
+                            "btnMDFEpdfEXPORT btnMDFExmlEXPORT"}},
+    };
+    int anterior = 1 << 30;
+    for (int linha = 1; linha <= l.recordCount(); ++linha) {
+        ASSERT_TRUE(l.moveTo(linha));
+        const int numero = l.field("ID_MDFE").asInteger();
+        EXPECT_LT(numero, anterior);
+        anterior = numero;
+        ASSERT_TRUE(situacao.count(numero)) << numero;
+        const auto& [texto, comandos] = esperado.at(situacao[numero]);
+        SCOPED_TRACE(situacao[numero]);
+        EXPECT_EQ(modelo->data(modelo->index(linha - 1, 2)).toString().toStdString(), texto);
+        EXPECT_EQ(habilitados(), comandos);
+    }
+}
+
+// Without manifests only inserting and the checks that need no row are offered.
+TEST_F(ManutencaoMDFE, EmptyListOffersNoRowCommands) {
+    abrirLista();
+    EXPECT_TRUE(lista_->qryDefault()->active());
+    EXPECT_EQ(habilitados(), "");
+    EXPECT_TRUE(lista_->btnNovo->isEnabled());
+    EXPECT_TRUE(lista_->btnSTATUSconsultar->isEnabled());
+}
+
+// "Inserir" opens the entry form on a new manifest; "Inserir Default" mirrors the setting.
+TEST_F(ManutencaoMDFE, IncludeOpensTheEntryFormAndTheDefaultBoxFollowsTheSetting) {
+    b_.dtmDefault().config().setMDFEInserirDefault(true);
+    abrirLista();
+    EXPECT_TRUE(lista_->ckInserirDefault->isChecked());
+    lista_->ckInserirDefault->click();
+    EXPECT_FALSE(b_.dtmDefault().config().MDFEInserirDefault());
+
+    bool aberto = false;
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        aberto = true;
+        EXPECT_EQ(b_.dtm().tabMDFE.state(), data::DataSetState::Insert);
+        f.Cancelar();
+    });
+    lista_->btnNovo->click();
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(lista_->qryDefault()->recordCount(), 0); // given up: nothing stored
+}
+
+} // namespace
