@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <system_error>
@@ -155,11 +156,21 @@ fs::path CaminhoDoPDF(const std::string& arquivo) {
 void GravarPDF(const engine::TMotorDFeReport& conf,
                const std::vector<TRelatorioPaginado*>& relatorios, const fs::path& caminho,
                const QString& titulo, const QString& palavrasChave) {
-    const fs::path temporario = caminho.string() + ".tmp";
     const auto falha = [&caminho] {
         return engine::EMotorMDFeException("Erro ao gerar PDF. Arquivo: " + caminho.string() +
                                            " não pode ser gravado");
     };
+    // A temporary name of its own beside the target, so two jobs writing the same PDF at once do
+    // not write into each other's file; the last rename wins with a whole file.
+    fs::path temporario;
+    {
+        QTemporaryFile reserva(QString::fromStdString(caminho.string()) + QStringLiteral(".XXXXXX.tmp"));
+        reserva.setAutoRemove(false);
+        if (!reserva.open()) {
+            throw falha();
+        }
+        temporario = reserva.fileName().toStdString();
+    }
     {
         QPdfWriter pdf(QString::fromStdString(temporario.string()));
         pdf.setResolution(600);

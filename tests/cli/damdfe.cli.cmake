@@ -15,9 +15,10 @@ if(VARMET_BUILD_GUI)
     varmet_cli_test(damdfe_evento EXIT 0 OUTPUT "^[^\n]*/damdfe-evento/${_evento}\n$"
         ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml"
         --mdfe "${CMAKE_CURRENT_SOURCE_DIR}/dados/mdfe_autorizado.xml" --pasta "${_pasta}")
-    varmet_cli_test(damdfe_evento_sem_mdfe EXIT 0 OUTPUT "^[^\n]*/damdfe-evento/${_evento}\n$"
+    # Its own folder: the tests may run at the same time.
+    varmet_cli_test(damdfe_evento_sem_mdfe EXIT 0 OUTPUT "^[^\n]*/damdfe-evento-sem-mdfe/${_evento}\n$"
         ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/evento_encerramento.xml"
-        --pasta "${_pasta}")
+        --pasta "${_pasta}-sem-mdfe")
     varmet_cli_test(damdfe_evento_sem_evento EXIT 1 OUTPUT "^Evento não encontrado no arquivo\n$"
         ARGS damdfe evento "${CMAKE_CURRENT_SOURCE_DIR}/dados/mdfe_autorizado.xml" --pasta "${_pasta}")
 endif()
