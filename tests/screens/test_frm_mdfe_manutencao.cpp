@@ -8,6 +8,7 @@
 #include "ui/DataSetModel.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
