@@ -8,6 +8,7 @@
 #include "data/ReabrirQuery.h"
 #include "lifecycle/Manutencao.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
+#include "screens/mdfe/FrmMDFEeventos.h"
 #include "ui/DataSetModel.h"
 
 #include <QBoxLayout>
@@ -134,8 +135,10 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     });
     ligar(btnSTATUSconsultar, [this] { ConsultarStatus(); });
     ligar(btnNovoDefault, [this] { NovoDefault(); });
-    // Cancellation, closing and e-mail have their own screens, not part of this list yet.
-    for (QPushButton* b : {btnMDFEcancelar, btnMDFEencerrar, btnEmailEnviar}) {
+    ligar(btnMDFEcancelar, [this] { Cancelar(); });
+    ligar(btnMDFEencerrar, [this] { Encerrar(); });
+    // The e-mail screen is not part of this list yet.
+    for (QPushButton* b : {btnEmailEnviar}) {
         ligar(b, [this] {
             dialogos_.mensagem("Esta função ainda não está disponível nesta versão do programa.",
                                "Aviso!", config::Icone::Informacao);
@@ -221,6 +224,20 @@ void TfrmMDFEmanutencao::ExportarPDF(const std::string& arquivo) {
 
 void TfrmMDFEmanutencao::ExportarXML(const std::string& arquivo) {
     lifecycle::ExportarXML(dtm_, linhaAtual().xmlProtocolo, arquivo);
+}
+
+void TfrmMDFEmanutencao::Cancelar() {
+    if (TfrmMDFEcancela::Cancela(dtm_, linhaAtual().xmlProtocolo) != QDialog::Accepted)
+        return;
+    reabrirNaLinha();
+    Consultar();
+}
+
+void TfrmMDFEmanutencao::Encerrar() {
+    if (TfrmMDFEencerramento::Encerra(dtm_, linhaAtual().xmlProtocolo) != QDialog::Accepted)
+        return;
+    reabrirNaLinha();
+    Consultar();
 }
 
 void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }

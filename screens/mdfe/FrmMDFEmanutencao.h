@@ -45,6 +45,10 @@ public:
     void ExportarPDF(const std::string& arquivo);
     void ExportarXML(const std::string& arquivo);
     void ConsultarStatus();
+    // Cancellation and closing dialogs; once the event is registered the list is reopened on
+    // the row and the situation query runs as if its button had been clicked.
+    void Cancelar();
+    void Encerrar();
     void NovoDefault();
 
 protected:

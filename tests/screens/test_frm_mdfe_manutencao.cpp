@@ -2,13 +2,16 @@
 
 #include "config/ConfigINI.h"
 #include "data/DataSet.h"
+#include "lifecycle/Eventos.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
+#include "screens/mdfe/FrmMDFEeventos.h"
 #include "screens/mdfe/FrmMDFEmanutencao.h"
 #include "tests/lifecycle/BancoManifestos.h"
 #include "ui/DataSetModel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -125,6 +128,36 @@ TEST_F(ManutencaoMDFE, IncludeOpensTheEntryFormAndTheDefaultBoxFollowsTheSetting
     lista_->btnNovo->click();
     EXPECT_TRUE(aberto);
     EXPECT_EQ(lista_->qryDefault()->recordCount(), 0); // given up: nothing stored
+}
+
+// "Cancelar MDF-e" opens the cancellation dialog for the authorised row: the justification is
+// one line of at most 1000 characters, a short one is refused with the dialog left open, and
+// giving up changes nothing and runs no query.
+TEST_F(ManutencaoMDFE, CancellationDialogRefusesAShortJustificationAndGivingUpChangesNothing) {
+    manifesto("E");
+    abrirLista();
+    bool aberto = false;
+    AoAbrir<screens::TfrmMDFEcancela>([&](screens::TfrmMDFEcancela& f) {
+        aberto = true;
+        EXPECT_EQ(f.windowTitle(), "Cancelamento do MDF-e");
+        f.memJustificativa->setPlainText("curta\ndemais");
+        EXPECT_EQ(f.memJustificativa->toPlainText(), "curtademais");
+        f.memJustificativa->setPlainText(QString(1200, 'x'));
+        EXPECT_EQ(f.memJustificativa->toPlainText().size(), 1000);
+        f.memJustificativa->setPlainText("curta");
+        f.btnConfirmar->click();
+        ASSERT_NE(b_.dialogos().ultimo(), nullptr);
+        EXPECT_NE(b_.dialogos().ultimo()->texto.find(lifecycle::kMsgJustificativaCurta),
+                  std::string::npos)
+            << b_.dialogos().ultimo()->texto;
+        EXPECT_TRUE(f.isVisible());
+        b_.dialogos().limpar();
+        f.btnCancelar->click();
+    });
+    lista_->btnMDFEcancelar->click();
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(b_.dialogos().ultimo(), nullptr); // no situation query after giving up
+    EXPECT_EQ(lista_->qryDefault()->field("ID_SITUACAO").asString(), "E");
 }
 
 } // namespace
