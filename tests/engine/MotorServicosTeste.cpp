@@ -63,12 +63,4 @@ void MotorServicosTeste::ResponderEmSequencia(std::vector<std::string> corpos) {
     });
 }
 
-std::string RespostaSoap(const std::string& resultado, const std::string& documento) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><" +
-           resultado + " xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/\">" + documento + "</" + resultado +
-           "></soap:Body></soap:Envelope>";
-}
-
 } // namespace varmet::testing

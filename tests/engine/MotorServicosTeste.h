@@ -34,8 +34,4 @@ public:
     void ResponderEmSequencia(std::vector<std::string> corpos);
 };
 
-// A SOAP 1.2 response whose body holds the result element tag (in the namespace of its service)
-// around the answer document.
-std::string RespostaSoap(const std::string& resultado, const std::string& documento);
-
 } // namespace varmet::testing

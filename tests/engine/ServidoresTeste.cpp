@@ -231,4 +231,20 @@ void ProxyTeste::Atender(int cliente) {
     ::close(destino);
 }
 
+std::string RespostaSoap(const std::string& resultado, const std::string& documento) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><" +
+           resultado + " xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/\">" + documento + "</" + resultado +
+           "></soap:Body></soap:Envelope>";
+}
+
+std::string TextoEntre(const std::string& texto, const std::string& inicio, const std::string& fim) {
+    const auto i = texto.find(inicio);
+    if (i == std::string::npos)
+        return {};
+    const auto j = texto.find(fim, i + inicio.size());
+    return texto.substr(i + inicio.size(), j - i - inicio.size());
+}
+
 } // namespace varmet::testing

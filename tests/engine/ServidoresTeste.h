@@ -76,4 +76,12 @@ private:
     std::thread thread_;
 };
 
+// A SOAP 1.2 response whose body holds the result element tag (in the namespace of its service)
+// around the answer document.
+std::string RespostaSoap(const std::string& resultado, const std::string& documento);
+
+// The text between the first `inicio` and the next `fim` (empty when `inicio` is absent), for
+// reading what a client sent.
+std::string TextoEntre(const std::string& texto, const std::string& inicio, const std::string& fim);
+
 } // namespace varmet::testing

@@ -41,27 +41,14 @@ namespace vt = varmet::testing;
 namespace fs = std::filesystem;
 using vt::BancoManifestos;
 using vt::Certificados;
+using vt::RespostaSoap;
 using vt::ServidorHttpsTeste;
+using vt::TextoEntre;
 using vt::ServidorSmtpTeste;
 
 namespace {
 
 const std::string kNS = "http://www.portalfiscal.inf.br/mdfe";
-
-std::string Entre(const std::string& texto, const std::string& inicio, const std::string& fim) {
-    const auto i = texto.find(inicio);
-    if (i == std::string::npos)
-        return {};
-    const auto j = texto.find(fim, i + inicio.size());
-    return texto.substr(i + inicio.size(), j - i - inicio.size());
-}
-
-std::string Soap(const std::string& resultado, const std::string& documento) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-           resultado + " xmlns=\"" + kNS + "/wsdl/\">" + documento + "</" + resultado +
-           "></soap:Body></soap:Envelope>";
-}
 
 // The authority on loopback: authorises what it receives, registers events with the configured
 // status, answers the situation query and the service status with the configured status.
@@ -89,9 +76,9 @@ struct Autoridade {
         const std::string& c = p.corpo;
         const std::string& acao = p.soapAction;
         if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
-            chave = Entre(c, "Id=\"MDFe", "\"");
-            digest = Entre(c, "<DigestValue>", "</DigestValue>");
-            return {200, Soap("mdfeRecepcaoLoteResult",
+            chave = TextoEntre(c, "Id=\"MDFe", "\"");
+            digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
+            return {200, RespostaSoap("mdfeRecepcaoLoteResult",
                               "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
                                   "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic>"
                                   "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo>"
@@ -99,7 +86,7 @@ struct Autoridade {
                                   "05:02-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>")};
         }
         if (acao.find("mdfeRetRecepcao") != std::string::npos) {
-            return {200, Soap("mdfeRetRecepcaoResult",
+            return {200, RespostaSoap("mdfeRetRecepcaoResult",
                               "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
                                   "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>"
                                   "311000000000123</nRec><cStat>104</cStat><xMotivo>Lote "
@@ -110,15 +97,15 @@ struct Autoridade {
             eventos.push_back(c);
             const bool aceito = cStatEvento == 135;
             return {200,
-                    Soap("mdfeRecepcaoEventoResult",
+                    RespostaSoap("mdfeRecepcaoEventoResult",
                          "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
                              "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>"
                              "SVRS1</verAplic><cOrgao>31</cOrgao><cStat>" +
                              std::to_string(cStatEvento) + "</cStat><xMotivo>" +
                              (aceito ? "Evento registrado e vinculado a MDF-e"
                                      : "Rejeicao: Duplicidade de evento") +
-                             "</xMotivo><chMDFe>" + Entre(c, "<chMDFe>", "</chMDFe>") +
-                             "</chMDFe><tpEvento>" + Entre(c, "<tpEvento>", "</tpEvento>") +
+                             "</xMotivo><chMDFe>" + TextoEntre(c, "<chMDFe>", "</chMDFe>") +
+                             "</chMDFe><tpEvento>" + TextoEntre(c, "<tpEvento>", "</tpEvento>") +
                              "</tpEvento><nSeqEvento>1</nSeqEvento>"
                              "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>"
                              "931250000000099</nProt></infEvento></retEventoMDFe>")};
@@ -140,10 +127,10 @@ struct Autoridade {
                          "<dhRegEvento>2025-03-09T11:00:00-03:00</dhRegEvento><nProt>"
                          "931250000000777</nProt></infEvento></retEventoMDFe></procEventoMDFe>";
             }
-            return {200, Soap("mdfeConsultaMDFResult", corpo + "</retConsSitMDFe>")};
+            return {200, RespostaSoap("mdfeConsultaMDFResult", corpo + "</retConsSitMDFe>")};
         }
         if (acao.find("mdfeStatusServico") != std::string::npos) {
-            return {200, Soap("mdfeStatusServicoMDFResult",
+            return {200, RespostaSoap("mdfeStatusServicoMDFResult",
                               "<retConsStatServMDFe versao=\"3.00\" xmlns=\"" + kNS +
                                   "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
                                   std::to_string(cStatStatus) +

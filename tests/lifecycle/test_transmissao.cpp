@@ -27,26 +27,13 @@ using varmet::mdfe::DateTime;
 namespace vt = varmet::testing;
 using vt::BancoManifestos;
 using vt::Certificados;
+using vt::RespostaSoap;
 using vt::ServidorHttpsTeste;
+using vt::TextoEntre;
 
 namespace {
 
 const std::string kNS = "http://www.portalfiscal.inf.br/mdfe";
-
-std::string Entre(const std::string& texto, const std::string& inicio, const std::string& fim) {
-    const auto i = texto.find(inicio);
-    if (i == std::string::npos)
-        return {};
-    const auto j = texto.find(fim, i + inicio.size());
-    return texto.substr(i + inicio.size(), j - i - inicio.size());
-}
-
-std::string Soap(const std::string& resultado, const std::string& documento) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-           resultado + " xmlns=\"" + kNS + "/wsdl/\">" + documento + "</" + resultado +
-           "></soap:Body></soap:Envelope>";
-}
 
 // The tax authority on loopback: takes the batch (103), answers the receipt query with a
 // protocol of the configured status for the manifest it received, registers events (135).
@@ -64,11 +51,11 @@ struct Autoridade {
             return {statusHttp, "falhou"};
         const std::string& c = p.corpo;
         if (p.soapAction.find("mdfeRecepcaoLote") != std::string::npos) {
-            lotes.push_back(Entre(c, "<idLote>", "</idLote>"));
-            chave = Entre(c, "Id=\"MDFe", "\"");
-            digest = Entre(c, "<DigestValue>", "</DigestValue>");
+            lotes.push_back(TextoEntre(c, "<idLote>", "</idLote>"));
+            chave = TextoEntre(c, "Id=\"MDFe", "\"");
+            digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
             return {200,
-                    Soap("mdfeRecepcaoLoteResult",
+                    RespostaSoap("mdfeRecepcaoLoteResult",
                          "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
                              "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</"
                              "verAplic><cStat>103</cStat>"
@@ -80,7 +67,7 @@ struct Autoridade {
         if (p.soapAction.find("mdfeRetRecepcao") != std::string::npos) {
             return {
                 200,
-                Soap("mdfeRetRecepcaoResult",
+                RespostaSoap("mdfeRetRecepcaoResult",
                      "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
                          "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>311000000000123</nRec>"
                          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>31</cUF>"
@@ -96,15 +83,15 @@ struct Autoridade {
         if (p.soapAction.find("mdfeRecepcaoEvento") != std::string::npos) {
             return {
                 200,
-                Soap(
+                RespostaSoap(
                     "mdfeRecepcaoEventoResult",
                     "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
                         "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>SVRS1"
                         "</verAplic><cOrgao>31</cOrgao><cStat>135</cStat><xMotivo>Evento "
                         "registrado e "
                         "vinculado a MDF-e</xMotivo><chMDFe>" +
-                        Entre(c, "<chMDFe>", "</chMDFe>") + "</chMDFe><tpEvento>" +
-                        Entre(c, "<tpEvento>", "</tpEvento>") +
+                        TextoEntre(c, "<chMDFe>", "</chMDFe>") + "</chMDFe><tpEvento>" +
+                        TextoEntre(c, "<tpEvento>", "</tpEvento>") +
                         "</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
                         "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>931250000000099"
                         "</nProt></infEvento></retEventoMDFe>")};
