@@ -361,7 +361,13 @@ bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
         const std::string documento = resto.substr(0, fim);
         resto = Aparado(resto.substr(fim));
         auto& m = Add();
-        m.LerXML(documento);
+        try {
+            m.LerXML(documento);
+        } catch (...) {
+            // A document that cannot be read leaves no half-read item behind.
+            itens_.pop_back();
+            throw;
+        }
         if (aGerarMDFe) {
             m.GerarXML();
         }

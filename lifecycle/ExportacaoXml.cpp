@@ -11,6 +11,7 @@
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
+#include "mdfe/ErroMDFe.h"
 #include "lifecycle/Email.h"
 
 #include <zip.h>
@@ -199,6 +200,8 @@ void TExportacaoXml::GerarArquivos(const OpcoesExportacao& opcoes,
         const fs::path documentos = trabalho / "MDFE";
         fs::create_directory(documentos);
 
+        // Documents whose XML cannot be read keep their XML in the archive, without a PDF.
+        std::string ilegiveis;
         try {
             for (qry.first(); !qry.eof(); qry.next()) {
                 const std::string chave = NomeSeguro(qry.field("XML_CHAVE").asString());
@@ -207,7 +210,13 @@ void TExportacaoXml::GerarArquivos(const OpcoesExportacao& opcoes,
                 if (opcoes.anexarPdf) {
                     auto& manifestos = motor_->Manifestos();
                     manifestos.Clear();
-                    if (manifestos.LoadFromString(xml)) {
+                    bool lido = false;
+                    try {
+                        lido = manifestos.LoadFromString(xml);
+                    } catch (const mdfe::ErroMDFe& e) {
+                        ilegiveis += "\r\n" + chave + ": " + e.what();
+                    }
+                    if (lido) {
                         if (!damdfe_)
                             throw std::runtime_error("Componente DAMDFE não associado.");
                         damdfe_->SetPathPDF(documentos.string() + "/");
@@ -215,6 +224,9 @@ void TExportacaoXml::GerarArquivos(const OpcoesExportacao& opcoes,
                     }
                 }
             }
+            if (!ilegiveis.empty())
+                dialogos.mensagem(std::string(kMsgPdfNaoGerado) + ilegiveis, "Aviso!",
+                                  config::Icone::Aviso);
         } catch (const std::exception& e) {
             qry.close();
             dialogos.mensagem(std::string(kMsgErroGravarDocumentos) + "\r\n" + e.what(), "Erro",

@@ -34,6 +34,8 @@ inline constexpr const char* kMsgErroGeracaoArquivos =
     "Ocorreu o seguinte erro ao efetuar a geração dos arquivos:";
 inline constexpr const char* kMsgErroGravarDocumentos =
     "Ocorreu o seguinte erro ao gravar os documentos do período:";
+inline constexpr const char* kMsgPdfNaoGerado =
+    "O XML dos MDF-e abaixo foi exportado, mas não pôde ser lido e o PDF não foi gerado:";
 inline constexpr const char* kMsgErroEnviarEmailContabil =
     "Ocorreu o seguinte erro ao enviar o e-mail ao escritório contábil:";
 

@@ -3,6 +3,7 @@
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/Documentos.h"
 #include "mdfe/InfPagXml.h"
+#include "mdfe/LeituraCodigo.h"
 #include "mdfe/ServicosMDFe.h"
 #include "mdfe/TextoXml.h"
 #include "mdfe/TimeZoneConf.h"
@@ -160,6 +161,7 @@ bool TEventoMDFe::LerXMLFromString(const std::string& AXML) {
     TRetEventoMDFe ret;
     ret.Leitor.setArquivo(AXML);
     const bool lido = ret.LerXml();
+    Erro = ret.Erro;
 
     auto& item = Evento.New();
     auto& ev = item.InfEvento;
@@ -204,11 +206,13 @@ std::string TEventoMDFe::ObterNomeArquivo(TpcnTpEvento tpEvento) const {
 
 bool TRetEventoMDFe::LerXml() {
     XML = Leitor.Arquivo();
+    Erro.clear();
     bool resultado = false;
     try {
         resultado = lerEvento();
         resultado = lerRetorno() || resultado;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Erro = e.what();
         return false;
     }
     return resultado;
@@ -229,7 +233,7 @@ bool TRetEventoMDFe::lerEvento() {
         TLeitor cab;
         cab.setGrupo(std::move(cabecalho));
         ev.setCOrgao(static_cast<int>(cab.rInteiro("cOrgao")));
-        ev.tpAmb = FromCode<TpcnTipoAmbiente>(cab.rTexto("tpAmb"));
+        LerCodigo(cab, "tpAmb", ev.tpAmb);
         ev.CNPJCPF = cab.rCampoCNPJCPF();
         ev.chMDFe = cab.rTexto("chMDFe");
         ev.dhEvento = cab.rCampo(tcDatHor, "dhEvento").asDateTime();
@@ -281,7 +285,7 @@ bool TRetEventoMDFe::lerRetorno() {
         auto& r = retEvento.New();
         r.XML = l.Grupo();
         r.Id = l.rAtributo("Id=", "infEvento");
-        r.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
+        LerCodigo(l, "tpAmb", r.tpAmb);
         r.verAplic = l.rTexto("verAplic");
         r.cOrgao = static_cast<int>(l.rInteiro("cOrgao"));
         r.cStat = static_cast<int>(l.rInteiro("cStat"));

@@ -2,6 +2,7 @@
 #include "mdfe/InfPagXml.h"
 
 #include "mdfe/CodigosMDFe.h"
+#include "mdfe/LeituraCodigo.h"
 
 namespace varmet::mdfe {
 
@@ -76,10 +77,10 @@ void LerInfPag(TLeitor& l, int nivel, TinfPagCollection& destino) {
             pag.CNPJCPF = l.rCampoCNPJCPF();
         }
         pag.vContrato = l.rCampo(tcDe2, "vContrato").asDecimal();
-        pag.indPag = FromCode<TIndPag>(l.rTexto("indPag"));
+        LerCodigo(l, "indPag", pag.indPag);
         for (int j = 1; !l.rExtrai(nivel + 1, "Comp", "", j).empty(); ++j) {
             auto& comp = pag.Comp.New();
-            comp.tpComp = FromCode<TComp>(l.rTexto("tpComp"));
+            LerCodigo(l, "tpComp", comp.tpComp);
             comp.vComp = l.rCampo(tcDe2, "vComp").asDecimal();
             comp.xComp = l.rTexto("xComp");
         }

@@ -3,6 +3,7 @@
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/LeituraCodigo.h"
 #include "mdfe/TextoXml.h"
 
 #include <charconv>
@@ -63,28 +64,27 @@ void TMDFeR::lerIde() {
     }
     auto& ide = MDFe.Ide;
     ide.cUF = static_cast<int>(l.rInteiro("cUF"));
-    ide.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
-    ide.tpEmit = FromCode<TTpEmitenteMDFe>(l.rTexto("tpEmit"));
+    LerCodigo(l, "tpAmb", ide.tpAmb);
+    LerCodigo(l, "tpEmit", ide.tpEmit);
     if (versao_ >= 3) {
-        ide.tpTransp = FromCode<TTransportadorMDFe>(l.rTexto("tpTransp"));
+        LerCodigo(l, "tpTransp", ide.tpTransp);
     }
     ide.modelo = l.rTexto("mod");
     ide.serie = static_cast<int>(l.rInteiro("serie"));
     ide.nMDF = static_cast<int>(l.rInteiro("nMDF"));
     ide.cMDF = inteiroDeTexto("CMDF", l.rTexto("cMDF"));
     ide.cDV = static_cast<int>(l.rInteiro("cDV"));
-    ide.modal = FromCode<TModalMDFe>(l.rTexto("modal"));
+    LerCodigo(l, "modal", ide.modal);
     ide.dhEmi = l.rCampo(tcDatHor, "dhEmi").asDateTime();
-    ide.tpEmis = FromCode<TpcnTipoEmissao>(l.rTexto("tpEmis"));
-    ide.procEmi = FromCode<TpcnProcessoEmissao>(l.rTexto("procEmi"));
+    LerCodigo(l, "tpEmis", ide.tpEmis);
+    LerCodigo(l, "procEmi", ide.procEmi);
     ide.verProc = l.rTexto("verProc");
     ide.UFIni = l.rTexto("UFIni");
     ide.UFFim = l.rTexto("UFFim");
     ide.dhIniViagem = l.rCampo(tcDatHor, "dhIniViagem").asDateTime();
     if (versao_ >= 3) {
-        ide.indCanalVerde = l.rTexto("indCanalVerde") == "1" ? TIndicador::tiSim : TIndicador::tiNao;
-        ide.indCarregaPosterior =
-            l.rTexto("indCarregaPosterior") == "1" ? TIndicador::tiSim : TIndicador::tiNao;
+        LerCodigo(l, "indCanalVerde", ide.indCanalVerde);
+        LerCodigo(l, "indCarregaPosterior", ide.indCarregaPosterior);
     }
     for (int i = 1; !l.rExtrai(2, "infMunCarrega", "", i).empty(); ++i) {
         auto& mun = ide.infMunCarrega.New();
@@ -131,7 +131,7 @@ void TMDFeR::lerSeg() {
             seg.aver.New().nAver = l.rTexto("nAver");
         }
         if (!l.rExtrai(2, "infResp").empty()) {
-            seg.respSeg = FromCode<TRspSegMDFe>(l.rTexto("respSeg"));
+            LerCodigo(l, "respSeg", seg.respSeg);
             seg.CNPJCPF = l.rCampoCNPJCPF();
         }
         if (!l.rExtrai(2, "infSeg").empty()) {
@@ -147,7 +147,7 @@ void TMDFeR::lerProdPred() {
         return;
     }
     auto& p = MDFe.prodPred;
-    p.tpCarga = FromCode<TCarga>(l.rTexto("tpCarga"));
+    LerCodigo(l, "tpCarga", p.tpCarga);
     p.xProd = l.rTexto("xProd");
     p.cEAN = l.rTexto("cEAN");
     p.NCM = l.rTexto("NCM");
@@ -175,7 +175,7 @@ void TMDFeR::lerTotLacresAutXml() {
         t.qNF = static_cast<int>(l.rInteiro("qNF"));
         t.qMDFe = static_cast<int>(l.rInteiro("qMDFe"));
         t.vCarga = l.rCampo(tcDe2, "vCarga").asDecimal();
-        t.cUnid = FromCode<TUnidMed>(l.rTexto("cUnid"));
+        LerCodigo(l, "cUnid", t.cUnid);
         t.qCarga = l.rCampo(tcDe4, "qCarga").asDecimal();
     }
     for (int i = 1; !l.rExtrai(1, "lacres", "", i).empty(); ++i) {
@@ -220,7 +220,7 @@ void TMDFeR::lerSuplEProtocolo() {
     }
     if (!l.rExtrai(1, "protMDFe").empty()) {
         auto& p = MDFe.procMDFe;
-        p.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
+        LerCodigo(l, "tpAmb", p.tpAmb);
         p.verAplic = l.rTexto("verAplic");
         p.chMDFe = l.rTexto("chMDFe");
         p.dhRecbto = l.rCampo(tcDatHor, "dhRecbto").asDateTime();

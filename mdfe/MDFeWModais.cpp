@@ -88,6 +88,12 @@ void TMDFeW::gerarAquav() {
                      "Identificação da Unidade de Transporte");
             g.wCampo(tcStr, "#024", "tpUnidTranspVazia", 1, 1, 1, ToCode(u.tpUnidTranspVazia),
                      "Tipo de Unidade de Transporte");
+            // Empty transport units are road tractors or trailers only.
+            if (u.tpUnidTranspVazia != TpcnUnidTransp::utRodoTracao &&
+                u.tpUnidTranspVazia != TpcnUnidTransp::utRodoReboque) {
+                g.wAlerta("#024", "tpUnidTranspVazia", "Tipo de Unidade de Transporte",
+                          "Conteúdo inválido");
+            }
             g.wGrupo("/infUnidTranspVazia");
         }
         if (a.infUnidTranspVazia.Count() >= 1000) {

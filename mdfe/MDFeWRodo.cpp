@@ -170,6 +170,10 @@ void TMDFeW::gerarVeicTracao() {
         alertaOcorrencias("#18", "condutor", 10);
     }
     g.wCampo(tcStr, "#21", "tpRod", 2, 2, 1, ToCode(v.tpRod), "Tipo de Rodado");
+    // "Not applicable" is no wheel type of the 3.00 layout.
+    if (v3() && v.tpRod == TpcteTipoRodado::trNaoAplicavel) {
+        g.wAlerta("#21", "tpRod", "Tipo de Rodado", "Conteúdo inválido");
+    }
     g.wCampo(tcStr, "#22", "tpCar", 2, 2, 1, ToCode(v.tpCar), "Tipo de Carroceria");
     g.wCampo(tcStr, "#23", "UF", 2, 2, 1, v.UF, "Código do UF (Unidade da Federação)");
     g.wGrupo("/veicTracao");

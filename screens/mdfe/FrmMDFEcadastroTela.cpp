@@ -538,7 +538,8 @@ void TfrmMDFEcadastro::montarDocumentos() {
     tipoCarga->addItems({"Granel Sólido", "Granel Líquido", "Frigorificada", "Conteinerizada",
                          "Carga Geral", "Neogranel", "Perigosa Granel Sólido",
                          "Perigosa Granel Líquido", "Perigosa Carga Frigorificada",
-                         "Perigosa Conteinerizada", "Perigosa Carga Geral"});
+                         "Perigosa Conteinerizada", "Perigosa Carga Geral",
+                         "Granel Pressurizada"});
     // Opening the list clears the current choice.
     tipoCarga->aoAbrir = [this] {
         Protegido([this] {

@@ -153,7 +153,10 @@ void ManifestoRodoviarioCTe(TMDFe& m) {
     comp2.tpComp = TComp::tcOutros;
     comp2.vComp = dec("50");
     comp2.xComp = "TAXA DE DESCARGA";
-    pag.vContrato = dec("200");
+    auto& frete = pag.Comp.New();
+    frete.tpComp = TComp::tcFrete;
+    frete.vComp = dec("1000");
+    pag.vContrato = dec("1200");
     pag.indPag = TIndPag::ipPrazo;
     for (int i = 1; i <= 2; ++i) {
         auto& p = pag.infPrazo.New();
@@ -251,8 +254,8 @@ void ManifestoRodoviarioNFe(TMDFe& m) {
     auto& seg = m.seg.New();
     seg.respSeg = TRspSegMDFe::rsEmitente;
     seg.nApol = "APOLICE-NF";
-    m.prodPred.tpCarga = TCarga::tcGranelSolido;
-    m.prodPred.xProd = "SOJA EM GRAOS";
+    m.prodPred.tpCarga = TCarga::tcGranelPressurizada;
+    m.prodPred.xProd = "GAS LIQUEFEITO";
     m.prodPred.infLocalCarrega.CEP = 13010000;
     m.prodPred.infLocalDescarrega.CEP = 20010000;
     totaisEFechamento(m);

@@ -224,6 +224,14 @@ TEST_F(Eventos, AnswersOfTheAuthorityAndTheEventProcess) {
                            "<dhRegEvento>2024-99-18T09:15:30</dhRegEvento></infEvento>"
                            "</retEventoMDFe>");
     EXPECT_FALSE(data.LerXml());
+    EXPECT_EQ(data.Erro, "Tag <DHREGEVENTO> com data/hora inválida. 2024-99-18T09:15:30");
+
+    // A code outside its table stops the reading and says which.
+    std::string desconhecido = proc;
+    desconhecido.replace(desconhecido.find("<tpAmb>2</tpAmb>"), 16, "<tpAmb>7</tpAmb>");
+    TEventoMDFe codigo;
+    EXPECT_FALSE(codigo.LerXMLFromString(desconhecido));
+    EXPECT_EQ(codigo.Erro, "Tag <tpAmb> com código desconhecido: \"7\"");
 }
 
 TEST_F(Eventos, FileNamesDescriptionsAndLot) {

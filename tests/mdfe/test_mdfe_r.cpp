@@ -213,3 +213,60 @@ TEST_F(Leitura, MissingAttributesAndMalformedValues) {
                   *Decimal::parse(valor)) << texto;
     }
 }
+
+namespace {
+
+// The text with the content of the first element `tag` replaced.
+std::string trocar(const std::string& xml, const std::string& tag, const std::string& valor) {
+    const auto abre = xml.find("<" + tag + ">");
+    const auto fecha = xml.find("</" + tag + ">", abre);
+    EXPECT_NE(fecha, std::string::npos) << tag;
+    if (fecha == std::string::npos) {
+        return xml;
+    }
+    const auto inicio = abre + tag.size() + 2;
+    return xml.substr(0, inicio) + valor + xml.substr(fecha);
+}
+
+} // namespace
+
+TEST_F(Leitura, CodesOfTheLayoutReadAsTheyAreAndUnknownOnesFailNamingTagAndCode) {
+    TMDFe nfe;
+    ManifestoRodoviarioNFe(nfe);
+    TMDFe carga;
+    ler(escrever(nfe), carga);
+    EXPECT_EQ(carga.prodPred.tpCarga, TCarga::tcGranelPressurizada);
+    TMDFe cte;
+    ManifestoRodoviarioCTe(cte);
+    cte.Ide.indCanalVerde = TIndicador::tiSim;
+    TMDFe pagamento;
+    const std::string rodoviario = escrever(cte);
+    ler(rodoviario, pagamento);
+    EXPECT_EQ(pagamento.rodo.infANTT.infPag[0].Comp[2].tpComp, TComp::tcFrete);
+    TMDFe aquaviario;
+    ManifestoAquaviario(aquaviario);
+    const std::string aquav = escrever(aquaviario);
+
+    // One field of each coded family, given a code that no table holds.
+    const std::pair<const std::string*, const char*> casos[] = {
+        {&rodoviario, "tpAmb"},        {&rodoviario, "tpEmit"},    {&rodoviario, "tpTransp"},
+        {&rodoviario, "modal"},        {&rodoviario, "tpEmis"},    {&rodoviario, "procEmi"},
+        {&rodoviario, "indCanalVerde"}, {&rodoviario, "tpRod"},    {&rodoviario, "tpCar"},
+        {&rodoviario, "tpProp"},       {&rodoviario, "respSeg"},   {&rodoviario, "tpCarga"},
+        {&rodoviario, "cUnid"},        {&rodoviario, "indPag"},    {&rodoviario, "tpComp"},
+        {&rodoviario, "tpUnidTransp"}, {&rodoviario, "tpUnidCarga"}, {&aquav, "tpNav"},
+        {&aquav, "tpUnidCargaVazia"},  {&aquav, "tpUnidTranspVazia"},
+    };
+    for (const auto& [xml, tag] : casos) {
+        TMDFe m;
+        TMDFeR r(m);
+        r.Leitor.setArquivo(trocar(*xml, tag, "77"));
+        try {
+            r.LerXml();
+            ADD_FAILURE() << tag;
+        } catch (const ErroMDFe& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Tag <") + tag + "> com código desconhecido: \"77\"");
+        }
+    }
+}
+
