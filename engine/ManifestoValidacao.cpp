@@ -2,6 +2,7 @@
 
 #include "engine/Manifestos.h"
 
+#include "engine/ElementosXml.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
 
@@ -10,30 +11,6 @@ namespace varmet::engine {
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
-
-const char* TagDoModal(mdfe::TSchemaMDFe schema) {
-    switch (schema) {
-    case mdfe::TSchemaMDFe::schmdfeModalRodoviario: return "rodo";
-    case mdfe::TSchemaMDFe::schmdfeModalAereo: return "aereo";
-    case mdfe::TSchemaMDFe::schmdfeModalAquaviario: return "aquav";
-    case mdfe::TSchemaMDFe::schmdfeModalFerroviario: return "ferrov";
-    default: return "";
-    }
-}
-
-// The modal part as a document of its own, in the MDF-e namespace, as the layout validates it.
-std::string DocumentoModal(const std::string& xml, const std::string& tag) {
-    std::string interno;
-    if (!tag.empty()) {
-        const auto ini = xml.find("<" + tag + ">");
-        const auto fim = ini == std::string::npos ? ini : xml.find("</" + tag + ">", ini);
-        if (fim != std::string::npos) {
-            interno = Aparado(std::string_view(xml).substr(ini + tag.size() + 2, fim - ini - tag.size() - 2));
-        }
-    }
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + tag + " xmlns=\"" + kNameSpaceMDFe + "\">" +
-           interno + "</" + tag + ">";
-}
 
 } // namespace
 
@@ -50,12 +27,25 @@ void Manifesto::ValidarTexto(const std::string& texto) {
     const double versao = mdfe_.infMDFe.versao;
     std::string erro;
 
-    const std::string modal = DocumentoModal(texto, TagDoModal(motor_.IdentificaSchemaModal(texto)));
-    if (!ssl.Validar(modal, motor_.GerarNomeArqSchemaModal(texto, versao), erro)) {
-        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+    // The parts are found by element name, whatever prefix, attributes or namespace
+    // declarations they carry; each is validated as a document of its own.
+    const DocumentoXml doc(texto);
+    if (!doc.Valido()) {
+        // The validator says where the text stops being XML.
+        if (!ssl.Validar(texto, motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao), erro)) {
+            FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
+        }
+    }
+    const std::string nomeModal = doc.PrimeiroFilho("infModal");
+    if (TMotorMDFe::SchemaDoModal(nomeModal) != mdfe::TSchemaMDFe::schErro) {
+        if (!ssl.Validar(doc.FilhoIsolado("infModal"), motor_.GerarNomeArqSchemaModal(texto, versao), erro)) {
+            FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+        }
+    } else if (!nomeModal.empty()) {
+        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", "Modal não reconhecido: " + nomeModal);
     }
 
-    const std::string documento = ElementoMDFe(texto);
+    const std::string documento = doc.Isolado("MDFe");
     if (documento.empty()) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", "MDFe não encontrada no XML");
     }

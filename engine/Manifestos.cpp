@@ -5,6 +5,7 @@
 #include "engine/TextoManifesto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcasXml.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace varmet::engine {
 
@@ -350,16 +352,33 @@ bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
     return LoadFromString(texto, aGerarMDFe);
 }
 
-bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
-    std::string resto = SemDeclaracao(xml);
-    while (resto.find("</MDFe>") != std::string::npos) {
-        std::string fimTag = "</mdfeProc>";
-        if (resto.find(fimTag) == std::string::npos) {
-            fimTag = resto.find("</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
+namespace {
+
+// The manifests of a text, in order: each MDFe, mdfeProc or procMDFe element (found by its
+// local name), also inside other elements that wrap them.
+void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std::vector<std::string>& saida) {
+    while (desde < ate) {
+        const auto e = mdfe::ProximoElementoRaiz(texto.substr(0, ate), desde);
+        if (!e) {
+            return;
         }
-        const auto fim = resto.find(fimTag) + fimTag.size();
-        const std::string documento = resto.substr(0, fim);
-        resto = Aparado(resto.substr(fim));
+        const std::string_view nome = mdfe::NomeLocal(e->abertura.nome);
+        if (nome == "MDFe" || nome == "mdfeProc" || nome == "procMDFe") {
+            saida.emplace_back(texto.substr(e->inicio, e->fim - e->inicio));
+        } else {
+            Documentos(texto, e->inicioConteudo, e->fimConteudo, saida);
+        }
+        desde = e->fim;
+    }
+}
+
+} // namespace
+
+bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
+    const std::string texto = SemDeclaracao(xml);
+    std::vector<std::string> documentos;
+    Documentos(texto, 0, texto.size(), documentos);
+    for (const std::string& documento : documentos) {
         auto& m = Add();
         try {
             m.LerXML(documento);

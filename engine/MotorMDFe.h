@@ -66,6 +66,8 @@ public:
     std::string GerarNomeArqSchemaEvento(mdfe::TSchemaMDFe schema, double versaoServico);
     mdfe::TSchemaMDFe IdentificaSchema(const std::string& xml) const;
     mdfe::TSchemaMDFe IdentificaSchemaModal(const std::string& xml) const;
+    // The schema of a modal element by its local name ("rodo", …); schErro for other names.
+    static mdfe::TSchemaMDFe SchemaDoModal(const std::string& nome);
     mdfe::TSchemaMDFe IdentificaSchemaEvento(const std::string&) const { return mdfe::TSchemaMDFe::schErro; }
 
     static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }

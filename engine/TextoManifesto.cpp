@@ -1,6 +1,7 @@
 #include "engine/TextoManifesto.h"
 
 #include "engine/MotorMDFe.h"
+#include "mdfe/MarcasXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,19 +73,20 @@ bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signa
 std::string ElementoMDFe(std::string_view xml) {
     const std::string_view semBom = SemBOM(xml);
     const std::string declaracao(semBom.substr(0, TamanhoDeclaracao(semBom)));
-    auto ini = xml.find("<MDFe xmlns");
-    if (ini != std::string_view::npos) {
-        const auto fim = xml.find("</MDFe>", ini);
-        return fim == std::string_view::npos ? std::string()
-                                             : declaracao + std::string(xml.substr(ini, fim + 7 - ini));
-    }
-    ini = xml.find("<MDFe>");
-    const auto fim = ini == std::string_view::npos ? ini : xml.find("</MDFe>", ini);
-    if (fim == std::string_view::npos) {
+    const auto e = mdfe::LocalizarElemento(xml, "MDFe");
+    if (!e) {
         return {};
     }
-    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\">" + std::string(xml.substr(ini + 6, fim - ini - 6)) +
-           "</MDFe>";
+    // The element keeps its text; the declaration of its own name's namespace, when it inherits
+    // it from a wrapper, goes on its start tag.
+    const std::string_view prefixo = mdfe::PrefixoDe(e->abertura.nome);
+    const std::string atributo = prefixo.empty() ? "xmlns=" : "xmlns:" + std::string(prefixo) + "=";
+    const std::string_view abertura = xml.substr(e->inicio, e->abertura.fim - e->inicio);
+    std::string elemento(xml.substr(e->inicio, e->fim - e->inicio));
+    if (abertura.find(atributo) == std::string_view::npos) {
+        elemento.insert(1 + e->abertura.nome.size(), " " + atributo + "\"" + kNameSpaceMDFe + "\"");
+    }
+    return declaracao + elemento;
 }
 
 } // namespace varmet::engine

@@ -4,6 +4,8 @@
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/LeituraCodigo.h"
+#include "mdfe/MarcasXml.h"
+#include "mdfe/NFFXml.h"
 #include "mdfe/TextoXml.h"
 
 #include <charconv>
@@ -31,6 +33,10 @@ int inteiroDeTexto(std::string_view tag, const std::string& texto) {
 
 bool TMDFeR::LerXml() {
     auto& l = Leitor;
+    // Groups are found by name: prefixes of element names are not part of it.
+    if (TemPrefixos(l.Arquivo())) {
+        l.setArquivo(SemPrefixos(l.Arquivo()));
+    }
     l.setGrupo(l.Arquivo());
     MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
     if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
@@ -201,16 +207,19 @@ void TMDFeR::lerInfAdicRespTec() {
         r.idCSRT = static_cast<int>(l.rInteiro("idCSRT"));
         r.hashCSRT = l.rTexto("hashCSRT");
     }
+    if (versao_ >= 3) {
+        LerInfSolicNFF(l, 1, MDFe.infSolicNFF);
+        LerInfPAA(l, 1, MDFe.infPAA);
+    }
 }
 
 void TMDFeR::lerAssinatura() {
     auto& l = Leitor;
-    l.setGrupo(l.Arquivo());
-    auto& s = MDFe.signature;
-    s.URI = l.rAtributo("URI", "Reference");
-    s.DigestValue = l.rTexto("DigestValue");
-    s.SignatureValue = l.rTexto("SignatureValue");
-    s.X509Certificate = l.rTexto("X509Certificate");
+    // The manifest's own signature: the first Signature element (the protocol's comes later).
+    if (l.rExtrai(1, "Signature").empty()) {
+        return;
+    }
+    LerAssinatura(l, MDFe.signature);
 }
 
 void TMDFeR::lerSuplEProtocolo() {
@@ -230,6 +239,18 @@ void TMDFeR::lerSuplEProtocolo() {
         p.xMotivo = l.rTexto("xMotivo");
         p.cMsg = static_cast<int>(l.rInteiro("cMsg"));
         p.xMsg = l.rTexto("xMsg");
+        p.Id = l.rAtributo("Id", "infProt");
+        if (!l.rExtrai(2, "Signature").empty()) {
+            LerAssinatura(l, p.signature);
+        }
+        // The connection data the authority puts on mdfeProc.
+        if (const auto proc = LocalizarElemento(l.Arquivo(), "mdfeProc")) {
+            l.setGrupo(l.Arquivo().substr(proc->abertura.inicio,
+                                          proc->abertura.fim - proc->abertura.inicio));
+            p.ipTransmissor = l.rAtributo("ipTransmissor");
+            p.nPortaCon = l.rAtributo("nPortaCon");
+            p.dhConexao = l.rAtributo("dhConexao");
+        }
     }
 }
 

@@ -94,6 +94,12 @@ void TMDFeR::lerInfDoc() {
                     cte.infEntregaParcial.qtdTotal = l.rCampo(tcDe4, "qtdTotal").asDecimal();
                     cte.infEntregaParcial.qtdParcial = l.rCampo(tcDe4, "qtdParcial").asDecimal();
                 }
+                for (int k = 1; !l.rExtrai(4, "infNFePrestParcial", "", k).empty(); ++k) {
+                    cte.infNFePrestParcial.New().chNFe = l.rTexto("chNFe");
+                }
+                // The indicator stands after the CT-e's own groups.
+                l.rExtrai(3, "infCTe", "", j);
+                LerCodigo(l, "indPrestacaoParcial", cte.indPrestacaoParcial);
             }
         }
         for (int j = 1; !l.rExtrai(3, "infCT", "", j).empty(); ++j) {

@@ -59,7 +59,11 @@ void TMDFeR::lerRodo() {
                 }
                 disp.nCompra = l.rTexto("nCompra");
                 disp.vValePed = l.rCampo(tcDe2, "vValePed").asDecimal();
+                LerCodigo(l, "tpValePed", disp.tpValePed);
             }
+            // After the vouchers: the group's own field.
+            l.rExtrai(4, "valePed");
+            LerCodigo(l, "categCombVeic", antt.valePed.categCombVeic);
         }
         for (int i = 1; !l.rExtrai(4, "infContratante", "", i).empty(); ++i) {
             auto& c = antt.infContratante.New();
@@ -67,6 +71,10 @@ void TMDFeR::lerRodo() {
             c.idEstrangeiro = l.rTexto("idEstrangeiro");
             if (c.idEstrangeiro.empty()) {
                 c.CNPJCPF = l.rCampoCNPJCPF();
+            }
+            if (!l.rExtrai(5, "infContrato").empty()) {
+                c.infContrato.NroContrato = l.rTexto("NroContrato");
+                c.infContrato.vContratoGlobal = l.rCampo(tcDe2, "vContratoGlobal").asDecimal();
             }
         }
         LerInfPag(l, 4, antt.infPag);
@@ -207,6 +215,8 @@ void TMDFeR::lerAquav() {
         u.idUnidTranspVazia = l.rTexto("idUnidTranspVazia");
         LerCodigo(l, "tpUnidTranspVazia", u.tpUnidTranspVazia);
     }
+    l.rExtrai(2, "aquav");
+    a.MMSI = l.rTexto("MMSI");
 }
 
 void TMDFeR::lerFerrov() {

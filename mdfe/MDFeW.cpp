@@ -2,6 +2,7 @@
 
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/NFFXml.h"
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 #include "mdfe/TextoXml.h"
@@ -66,7 +67,7 @@ bool TMDFeW::GerarXml() {
     const bool autorizado = !MDFe.procMDFe.nProt.empty();
     const std::string versao = MDFe.infMDFe.VersaoStr();
     if (autorizado) {
-        g.wGrupo("mdfeProc " + versao + " " + xmlns());
+        g.wGrupo("mdfeProc " + versao + " " + xmlns() + MDFe.procMDFe.AtributosConexao());
     }
     g.wGrupo("MDFe " + xmlns());
     g.wGrupo("infMDFe " + versao + " Id=\"" + MDFe.infMDFe.Id + "\"");
@@ -84,6 +85,8 @@ bool TMDFeW::GerarXml() {
     gerarInfAdic();
     if (v3()) {
         gerarInfRespTec();
+        GerarInfSolicNFF(g, MDFe.infSolicNFF);
+        GerarInfPAA(g, MDFe.infPAA);
     }
     g.wGrupo("/infMDFe");
     gerarInfMDFeSupl();

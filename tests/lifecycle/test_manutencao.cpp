@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -664,6 +665,13 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     const int meioDoMes = autorizado();
     const int cancelado = autorizado();
     const int abril = autorizado();
+    // Stored by another program with a code the layout does not know: its XML goes into the
+    // archive all the same, without a PDF, and the operator is told which one.
+    const int ilegivel = autorizado();
+    std::string estranho = coluna(ilegivel, "XML_STRING");
+    estranho.replace(estranho.find("<tpAmb>2</tpAmb>"), 16, "<tpAmb>7</tpAmb>");
+    b_.cnx().execute("UPDATE MDFE SET XML_STRING = :X WHERE ID_MDFE = :N",
+                     {{"X", estranho}, {"N", ilegivel}});
     b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-03-31 23:59:00' WHERE ID_MDFE = " +
                      std::to_string(ultimoDia));
     b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'C' WHERE ID_MDFE = " +
@@ -690,9 +698,11 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string k2 = coluna(meioDoMes, "XML_CHAVE");
+    const std::string k3 = coluna(ilegivel, "XML_CHAVE");
     std::vector<std::string> esperado = {
         "MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
-        "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
+        "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8",
+        "MDFE/" + k3 + "-procMDFe.xml 8"};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EntradasZip(zip), esperado);
     // The manifest as transmitted, without its protocol.
@@ -702,6 +712,15 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_THAT(exportacao.PastaTrabalho(),
                 StartsWith((fs::temp_directory_path() / "VBS_DIR_250307090501_").string()));
     EXPECT_FALSE(fs::exists(exportacao.PastaTrabalho()));
+
+    const auto& registros = b_.dialogos().registros();
+    const auto aviso = std::find_if(registros.begin(), registros.end(), [](const auto& r) {
+        return r.tipo == DialogosRoteiro::Tipo::Mensagem && r.titulo == "Aviso!";
+    });
+    ASSERT_NE(aviso, registros.end());
+    EXPECT_EQ(aviso->texto, std::string(lifecycle::kMsgPdfNaoGerado) + "\r\n" + k3 +
+                                ": Tag <tpAmb> com código desconhecido: \"7\"");
+    EXPECT_EQ(aviso->icone, Icone::Aviso);
 
     ASSERT_EQ(smtp_.mensagens(), 1);
     const auto m = smtp_.mensagem(1);

@@ -139,12 +139,14 @@ TEST(CodeTables, SchemasOfLayouts) {
 }
 
 TEST(EventKinds, CodesLiteralsAndMdfeReading) {
-    ASSERT_EQ(CodeTable<TpcnTpEvento>::Pairs().size(), 67u);
+    ASSERT_EQ(CodeTable<TpcnTpEvento>::Pairs().size(), 69u);
     EXPECT_EQ(ToCode(TpcnTpEvento::teNaoMapeado), "-99999");
     EXPECT_EQ(ToCode(TpcnTpEvento::teNaoEmbarque), "110115");
     EXPECT_EQ(ToCode(TpcnTpEvento::teAtorInteressadoNFe), "110150");
     EXPECT_EQ(ToCode(TpcnTpEvento::teCTeAutorizado), "000000");
     EXPECT_EQ(static_cast<int>(TpcnTpEvento::teAtorInteressadoNFe), 66);
+    EXPECT_EQ(ToCode(TpcnTpEvento::teConfirmaServMDFe), "110117");
+    EXPECT_EQ(ToCode(TpcnTpEvento::teAlteracaoPagtoServMDFe), "110118");
     EXPECT_EQ(TpEventoLiteral(TpcnTpEvento::teInclusaoCondutor), "InclusaoCondutor");
     EXPECT_EQ(TpEventoLiteral(TpcnTpEvento::teautorizadoRedespIntermed), "autorizadoRedespIntermed");
 
@@ -154,6 +156,7 @@ TEST(EventKinds, CodesLiteralsAndMdfeReading) {
         {"110112", teEncerramento},     {"110114", teInclusaoCondutor},
         {"110115", teInclusaoDFe},      {"110116", tePagamentoOperacao},
         {"310112", teEncerramentoFisco}, {"510620", teRegistroPassagemBRId},
+        {"110117", teConfirmaServMDFe}, {"110118", teAlteracaoPagtoServMDFe},
     };
     for (const auto& [code, kind] : known) {
         bool ok = false;

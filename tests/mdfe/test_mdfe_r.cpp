@@ -1,4 +1,5 @@
 #include "ManifestosExemplo.h"
+#include "ValidacaoXsd.h"
 
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MDFeR.h"
@@ -40,31 +41,17 @@ private:
     TTimeZoneConf salvo_;
 };
 
-void autorizar(TMDFe& m) {
-    m.procMDFe.tpAmb = TpcnTipoAmbiente::taHomologacao;
-    m.procMDFe.verAplic = "RS20240501";
-    m.procMDFe.chMDFe = m.infMDFe.Id.substr(4);
-    m.procMDFe.dhRecbto = DateTime::fromParts(2024, 5, 17, 10, 31, 0);
-    m.procMDFe.nProt = "935240000000001";
-    m.procMDFe.digVal = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
-    m.procMDFe.cStat = 100;
-    m.procMDFe.xMotivo = "Autorizado o uso do MDF-e";
-    m.procMDFe.cMsg = 1;
-    m.procMDFe.xMsg = "Mensagem & aviso";
-    m.infMDFeSupl.qrCodMDFe = "https://x.gov.br/mdfe/qrCode?chMDFe=" + m.infMDFe.Id.substr(4) +
-                              "&tpAmb=2";
-}
-
 } // namespace
 
 TEST_F(Leitura, WriterReaderWriterGivesTheSameText) {
-    for (auto preencher : {ManifestoRodoviarioCTe, ManifestoRodoviarioNFe, ManifestoAquaviario}) {
+    for (auto preencher : {ManifestoRodoviarioCTe, ManifestoRodoviarioNFe, ManifestoAquaviario,
+                           ManifestoAereo, ManifestoFerroviario}) {
         for (const bool autorizado : {false, true}) {
             TMDFe original;
             preencher(original);
             escrever(original);
             if (autorizado) {
-                autorizar(original);
+                AutorizacaoExemplo(original);
             }
             const std::string xml = escrever(original);
             TMDFe lido;
@@ -74,7 +61,9 @@ TEST_F(Leitura, WriterReaderWriterGivesTheSameText) {
             EXPECT_EQ(lido.Ide.cMDF, original.Ide.cMDF);
             EXPECT_EQ(lido.Ide.cDV, original.Ide.cDV);
             EXPECT_EQ(lido.signature, original.signature);
+            EXPECT_EQ(ErrosMDFe(xml), "") << xml;
             if (autorizado) {
+                EXPECT_EQ(lido.procMDFe, original.procMDFe);
                 EXPECT_EQ(lido.procMDFe.nProt, "935240000000001");
                 EXPECT_EQ(lido.procMDFe.dhRecbto, original.procMDFe.dhRecbto);
                 EXPECT_EQ(lido.procMDFe.xMsg, "Mensagem & aviso");
@@ -256,6 +245,9 @@ TEST_F(Leitura, CodesOfTheLayoutReadAsTheyAreAndUnknownOnesFailNamingTagAndCode)
         {&rodoviario, "cUnid"},        {&rodoviario, "indPag"},    {&rodoviario, "tpComp"},
         {&rodoviario, "tpUnidTransp"}, {&rodoviario, "tpUnidCarga"}, {&aquav, "tpNav"},
         {&aquav, "tpUnidCargaVazia"},  {&aquav, "tpUnidTranspVazia"},
+        {&rodoviario, "tpValePed"},    {&rodoviario, "categCombVeic"},
+        {&rodoviario, "indAltoDesemp"}, {&rodoviario, "indAntecipaAdiant"},
+        {&rodoviario, "tpAntecip"},    {&rodoviario, "indPrestacaoParcial"},
     };
     for (const auto& [xml, tag] : casos) {
         TMDFe m;

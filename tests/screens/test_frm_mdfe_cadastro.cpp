@@ -330,6 +330,9 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
         f.lstReboque.btnIncluir->click();
         EXPECT_TRUE(d.tabMDFE_REBOQUE.isEmpty());
 
+        // Every cargo type of the layout is offered, the last one (12) included.
+        ASSERT_EQ(f.cbxPRED_TIPO_CARGA->count(), 12);
+        EXPECT_EQ(f.cbxPRED_TIPO_CARGA->itemText(11).toStdString(), "Granel Pressurizada");
         // Opening the predominant product's type list clears the choice.
         Escolher(*f.cbxPRED_TIPO_CARGA, 4);
         EXPECT_EQ(d.tabMDFE.field("PRED_TIPO_CARGA").asInteger(), 4);
