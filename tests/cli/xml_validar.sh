@@ -89,8 +89,10 @@ reescrever() {
     set -e
     [[ $status == "$esperado" ]] || falha "reescrever: status $status (esperado $esperado): $(cat "$TMP/erro.txt")"
 }
-reescrever 0 "$TMP/modal_ns.xml"
+# (The example's NF-e key fails its check digit: an alert, hence status 1.)
+reescrever 1 "$TMP/modal_ns.xml"
 grep -q "<Signature" "$TMP/reescrito.xml" || falha "assinatura perdida ao reescrever"
+grep -q "assinatura original foi retirada" "$TMP/erro.txt" && falha "assinatura retirada sem mudança"
 validar 0 "$TMP/reescrito.xml"
 # ...what changes in canonical form (here the modal's prefix goes away) loses it, and says so.
 reescrever 1 "$TMP/modal_prefixo.xml"

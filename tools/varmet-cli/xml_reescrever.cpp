@@ -75,6 +75,8 @@ int reescrever(varmet::cli::Contexto& ctx) {
     }
     TMDFeW escritor(mdfe);
     escritor.Gerador.Opcoes.FormatoAlerta = "[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%";
+    // The texts as they stand: accents are part of what the document says.
+    escritor.Gerador.Opcoes.RetirarAcentos = false;
     bool semAlertas = false;
     try {
         semAlertas = escritor.GerarXml();
