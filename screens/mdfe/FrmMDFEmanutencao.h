@@ -50,6 +50,9 @@ public:
     void Cancelar();
     void Encerrar();
     void NovoDefault();
+    // An open manifest whose earlier attempt left a key is deleted only when the authority
+    // does not know the key (lifecycle::ConferirExclusao).
+    void Excluir() override;
 
 protected:
     void ConfigurarConsulta() override;
