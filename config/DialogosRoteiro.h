@@ -22,6 +22,7 @@ public:
         bool padraoSim = true;  // questions: default button
         bool resposta = false;  // questions: the answer given
         int segundos = 0;       // wait message: requested delay (not slept)
+        int milissegundos = 0;  // aguardar: the wait (slept)
     };
 
     // Queues the answer of the next question.
@@ -31,6 +32,9 @@ public:
     void mensagem(const std::string& texto, const std::string& titulo, Icone icone) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
+    // Records the wait message with the wait, then sleeps it: unattended runs poll the
+    // authority at its pace too.
+    void aguardar(const std::string& texto, int milissegundos) override;
 
     const std::vector<Registro>& registros() const { return registros_; }
     // The last record, or nullptr when nothing was shown.

@@ -47,4 +47,8 @@ void DialogosQt::mostrarEspera(const std::string& texto, int segundos) {
 
 void DialogosQt::fecharEspera() { FecharMensagemEspera(); }
 
+void DialogosQt::aguardar(const std::string& texto, int milissegundos) {
+    AguardarComMensagemEspera(dono(), TextoTela(texto), milissegundos);
+}
+
 } // namespace varmet::ui

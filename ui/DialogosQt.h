@@ -25,6 +25,7 @@ public:
     void mensagem(const std::string& texto, const std::string& titulo, config::Icone icone) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
+    void aguardar(const std::string& texto, int milissegundos) override;
 
 private:
     QWidget* dono() const;

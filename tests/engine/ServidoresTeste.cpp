@@ -88,6 +88,11 @@ ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std
         }
         const RespostaSoap resposta = responder ? responder(pedido) : RespostaSoap{};
         res.status = resposta.status;
+        if (resposta.derrubar) {
+            res.set_content_provider(resposta.corpo.size() + 1, "application/soap+xml; charset=utf-8",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         res.set_content(resposta.corpo, "application/soap+xml; charset=utf-8");
     });
     porta_ = s.bind_to_any_port("127.0.0.1");

@@ -39,6 +39,9 @@ public:
     struct RespostaSoap {
         int status = 200;
         std::string corpo;
+        // The status line and headers go out, then the connection drops before the body: the
+        // request was received, its answer is lost.
+        bool derrubar = false;
     };
     using ResponderSoap = std::function<RespostaSoap(const PedidoSoap&)>;
     // Answers POST /soap from now on (the default answers 200 with an empty body).
