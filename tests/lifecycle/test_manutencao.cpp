@@ -9,6 +9,7 @@
 #include "engine/MotorMDFe.h"
 #include "engine/WebServicesMDFe.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "config/Andamento.h"
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Email.h"
 #include "lifecycle/Enviar.h"
@@ -312,7 +313,7 @@ TEST(PeriodoPadrao, MonthOfTheDayThirtyDaysBefore) {
     EXPECT_EQ(q.inicial, DateTime::fromParts(2024, 12, 1));
     EXPECT_EQ(q.final, DateTime::fromParts(2024, 12, 31));
     EXPECT_EQ(lifecycle::NomeZipProposto("11.222.333/0001-81", q),
-              "11.222.333/0001-81_XML_20241201_20241231");
+              "11222333000181_XML_20241201_20241231");
 }
 
 TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
@@ -683,7 +684,7 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
         return std::optional<std::string>(zip.string());
     }));
 
-    EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
+    EXPECT_EQ(propostos, std::vector<std::string>{"11222333000181_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string kF = coluna(encerrado, "XML_CHAVE");
     const std::string kC = coluna(cancelado, "XML_CHAVE");
@@ -785,6 +786,27 @@ TEST_F(EmailTest, PeriodExportRefusalsAndFailuresMailNothing) {
     EXPECT_THAT(mensagem()->texto, StartsWith(std::string(lifecycle::kMsgErroGeracaoArquivos)));
     EXPECT_THAT(mensagem()->texto, ::testing::EndsWith(lifecycle::kMsgEmailNaoEnviado));
     EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_EQ(smtp_.mensagens(), 1);
+
+    // Interrupted by the operator: nothing more is written, packed or mailed.
+    struct Interrompido final : config::Andamento {
+        void etapa(const std::string&) override {}
+        void avancar(std::int64_t, std::int64_t) override {}
+        void executar(const std::function<void()>& w) override { w(); }
+        bool cancelado() const override { return true; }
+    } interrompido;
+    int escolhidos = 0;
+    EXPECT_FALSE(exportacao.Enviar(
+        opcoes,
+        [&](const std::string&) {
+            ++escolhidos;
+            return std::optional<std::string>(zip.string());
+        },
+        interrompido));
+    EXPECT_EQ(escolhidos, 0);
+    EXPECT_EQ(mensagem()->texto, std::string(lifecycle::kMsgErroGravarDocumentos) + "\r\n" +
+                                     lifecycle::kMsgExportacaoInterrompida + "\r\n\r\n" +
+                                     lifecycle::kMsgEmailNaoEnviado);
     EXPECT_EQ(smtp_.mensagens(), 1);
 
     // A key that cannot name a file: nothing written or mailed, the chosen file as it was.
