@@ -28,6 +28,10 @@ public:
 
     // Removes the wait message when one is shown; does nothing otherwise.
     virtual void fecharEspera() = 0;
+
+    // Called again and again while the core waits on something outside (an answer of the
+    // authority): the screen repaints and stays alive meanwhile. Does nothing by default.
+    virtual void atualizarTela() {}
 };
 
 } // namespace varmet::config

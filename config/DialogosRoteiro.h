@@ -2,6 +2,7 @@
 
 #include "config/Dialogos.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     void mensagem(const std::string& texto, const std::string& titulo, Icone icone) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
+    // Counted (not recorded): tests see that a wait kept the screen alive.
+    void atualizarTela() override { ++atualizacoesDeTela_; }
+    int atualizacoesDeTela() const { return atualizacoesDeTela_; }
 
     const std::vector<Registro>& registros() const { return registros_; }
     // The last record, or nullptr when nothing was shown.
@@ -42,6 +46,7 @@ private:
     std::deque<bool> respostas_;
     std::vector<Registro> registros_;
     bool esperaVisivel_ = false;
+    std::atomic<int> atualizacoesDeTela_{0};
 };
 
 } // namespace varmet::config

@@ -48,7 +48,10 @@ void TdtmMDFE::prepararMotor() {
     c.RespTec().IdCSRT = 0;
     MotorMDFe.SetMAIL(&MotorMail);
     MotorMDFe.OnStatusChange = [this](engine::TMotorDFe& sender) { MotorMDFeStatusChange(sender); };
+    MotorMDFe.SSL().AoAguardar = [this] { MotorMDFeAguardando(); };
 }
+
+void TdtmMDFE::MotorMDFeAguardando() { dialogos().atualizarTela(); }
 
 void TdtmMDFE::MotorMDFeStatusChange(engine::TMotorDFe&) {
     const bool producao =

@@ -47,4 +47,6 @@ void DialogosQt::mostrarEspera(const std::string& texto, int segundos) {
 
 void DialogosQt::fecharEspera() { FecharMensagemEspera(); }
 
+void DialogosQt::atualizarTela() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }
+
 } // namespace varmet::ui
