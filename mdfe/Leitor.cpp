@@ -235,12 +235,24 @@ std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGpar
 }
 
 Valor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-    const std::string_view t = conteudo(TAG, TAGparada);
+    const std::string_view bruto = conteudo(TAG, TAGparada);
+    if (Tipo == tcStr) {
+        return DecodeXmlText(bruto);
+    }
+    if (Tipo == tcEsp) {
+        return std::string(bruto);
+    }
+    // Numbers and dates are read from the text the element holds: "&#x31;500.00" is 1500.00.
+    std::string decodificado;
+    std::string_view t = bruto;
+    if (bruto.find('&') != std::string_view::npos) {
+        decodificado = DecodeXmlText(bruto);
+        t = decodificado;
+    }
     switch (Tipo) {
     case tcStr:
-        return DecodeXmlText(t);
     case tcEsp:
-        return std::string(t);
+        break;
     case tcInt: {
         std::int64_t v = 0;
         for (const char c : t) {

@@ -176,8 +176,8 @@ TEST_P(DataSetOn, RoundTripInsertEditRenumberDeleteWithRetainingTransaction) {
 // Two workstations edit the same manifest: a change committed by one is never overwritten by the
 // other's stale copy, and a row being changed elsewhere is refused with what to do.
 TEST_P(DataSetOn, TwoWorkstationsNeverLoseACommittedChange) {
-    Command(cnx_, "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, VEICULO_PLACA, INF_ADIC_CONTRIBUINTE) "
-                  "VALUES (1, 5, 1, 'AAA1111', 'nota')")
+    Command(cnx_, "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, VEICULO_PLACA, "
+                  "INF_ADIC_CONTRIBUINTE) VALUES (1, 5, 1, '2024-05-06 07:08:09', 'AAA1111', 'nota')")
         .execute();
     cnx_.CommitRetaining();
     Connection outra;

@@ -222,7 +222,9 @@ TEST(TDFeSSL, EnviarComCertificadoErrosHttpEValidade) {
     EXPECT_TRUE(erro.ends_with("<soap:Reason>Falha de teste</soap:Reason></soap:Fault></soap:Body></soap:Envelope>"));
     EXPECT_EQ(ssl.HTTPResultCode(), 500);
 
-    // With a 302 chain over the limit the eleventh answer fails the status check, saying why.
+    // With a 302 chain over the limit the eleventh answer fails the status check, saying why
+    // (the time-out bounds the whole chain: eleven exchanges get time enough).
+    ssl.TimeOut = 60000;
     EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, servidor.url("/redir/11"), ""); }),
               "Erro Interno: 0\r\nErro HTTP: 302\r\nURL: " + servidor.url("/redir/11") +
                   "\r\nO servidor redirecionou a requisição 10 vezes sem dar uma resposta (laço de "

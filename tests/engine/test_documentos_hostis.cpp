@@ -185,8 +185,10 @@ TEST(DocumentosHostis, OQueSeVerificaEOQueSeLe) {
     ASSERT_TRUE(MotorAceita(s, m));
     const TempDir dir;
     const auto original = dir.write("original.xml", s);
+    // (The example's NF-e key fails its check digit: the writer's alert makes the status 1.)
     const Saida reescritoLimpo = Cli("xml reescrever " + Aspas(original));
-    ASSERT_EQ(reescritoLimpo.status, 0) << reescritoLimpo.err;
+    ASSERT_EQ(reescritoLimpo.status, 1) << reescritoLimpo.err;
+    ASSERT_NE(reescritoLimpo.out.find("<xNome>EMPRESA TESTE LTDA</xNome>"), std::string::npos);
     const std::string schemas = " --schemas " + Aspas(VARMET_TEST_SCHEMAS_DIR);
 
     for (const auto& c : casos) {
@@ -209,7 +211,7 @@ TEST(DocumentosHostis, OQueSeVerificaEOQueSeLe) {
         const Saida reescrito = Cli("xml reescrever " + Aspas(arquivo));
         if (c.aceito) {
             EXPECT_TRUE(lido && m == limpo) << m.emit.xNome;
-            EXPECT_EQ(reescrito.status, 0) << reescrito.err;
+            EXPECT_EQ(reescrito.status, reescritoLimpo.status) << reescrito.err;
             EXPECT_EQ(reescrito.out, reescritoLimpo.out);
         }
         if (c.malFormado) {

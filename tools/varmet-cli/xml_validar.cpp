@@ -258,7 +258,12 @@ int validar(varmet::cli::Contexto& ctx) {
         ctx.out << erro << '\n';
         return 1;
     }
-    leitor.setArquivo(texto);
+    try {
+        leitor.setArquivo(texto);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.out << e.what() << '\n';
+        return 1;
+    }
     const std::string& xml = leitor.Arquivo();
     bool valido = false;
     if (xml.find("<mdfeProc") != std::string::npos || xml.find("<MDFe") != std::string::npos) {
