@@ -2,6 +2,7 @@
 
 #include "config/Dialogos.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // Records the wait message with the wait, then sleeps it: unattended runs poll the
     // authority at its pace too.
     void aguardar(const std::string& texto, int milissegundos) override;
+    // Counted (not recorded): tests see that a wait kept the screen alive.
+    void atualizarTela() override { ++atualizacoesDeTela_; }
+    int atualizacoesDeTela() const { return atualizacoesDeTela_; }
 
     const std::vector<Registro>& registros() const { return registros_; }
     // The last record, or nullptr when nothing was shown.
@@ -46,6 +50,7 @@ private:
     std::deque<bool> respostas_;
     std::vector<Registro> registros_;
     bool esperaVisivel_ = false;
+    std::atomic<int> atualizacoesDeTela_{0};
 };
 
 } // namespace varmet::config

@@ -68,7 +68,10 @@ void TdtmMDFE::prepararMotor() {
                                   std::to_string(retorno.ConsultasPrevistas());
         dialogos().aguardar(TextoEspera(MotorMDFe, passo.c_str()), static_cast<int>(ms));
     };
+    MotorMDFe.SSL().AoAguardar = [this] { MotorMDFeAguardando(); };
 }
+
+void TdtmMDFE::MotorMDFeAguardando() { dialogos().atualizarTela(); }
 
 void TdtmMDFE::MotorMDFeStatusChange(engine::TMotorDFe&) {
     const mdfe::TStatusMotorMDFe status = MotorMDFe.Status();

@@ -51,4 +51,6 @@ void DialogosQt::aguardar(const std::string& texto, int milissegundos) {
     AguardarComMensagemEspera(dono(), TextoTela(texto), milissegundos);
 }
 
+void DialogosQt::atualizarTela() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }
+
 } // namespace varmet::ui
