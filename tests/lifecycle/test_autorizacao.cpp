@@ -507,13 +507,14 @@ TEST_F(AutorizacaoTest, PollingWaitsShowWhichQueryFollows) {
 
     std::vector<std::string> passos;
     for (const auto& r : b_.dialogos().registros()) {
-        if (r.tipo == DialogosRoteiro::Tipo::Espera && r.texto.find("Aguardando") != std::string::npos)
+        if (r.tipo == DialogosRoteiro::Tipo::Espera && r.texto.find("(consulta") != std::string::npos)
             passos.push_back(r.texto);
     }
     ASSERT_EQ(passos.size(), 11u); // the first wait, then one before each of the 10 repetitions
-    EXPECT_EQ(passos.front(), "Ambiente de Homologação\rRecebendo dados da MDF-e...\rAguardando o "
-                              "processamento do lote: consulta 1 de 11");
-    EXPECT_THAT(passos.back(), ::testing::EndsWith("consulta 11 de 11"));
+    EXPECT_EQ(passos.front(),
+              "Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 1 de 11)");
+    EXPECT_EQ(passos.back(),
+              "Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 11 de 11)");
     EXPECT_EQ(esperas, (std::vector<unsigned>{5000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000,
                                               3000, 3000}));
     EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "A");
