@@ -50,6 +50,8 @@ public:
     void Cancelar();
     void Encerrar();
     void NovoDefault();
+    // The e-mail dialog for the row's authorised XML.
+    void EnviarEmail();
     // An open manifest whose earlier attempt left a key is deleted only when the authority
     // does not know the key (lifecycle::ConferirExclusao).
     void Excluir() override;
