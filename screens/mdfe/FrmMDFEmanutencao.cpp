@@ -235,10 +235,6 @@ void TfrmMDFEmanutencao::Encerrar() {
     Consultar();
 }
 
-void TfrmMDFEmanutencao::EnviarEmail() {
-    TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
-}
-
 void TfrmMDFEmanutencao::Excluir() {
     const lifecycle::LinhaManifesto l = linhaAtual();
     try {
@@ -248,6 +244,10 @@ void TfrmMDFEmanutencao::Excluir() {
         throw;
     }
     ui::TfrmDefaultConsulta::Excluir();
+}
+
+void TfrmMDFEmanutencao::EnviarEmail() {
+    TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
 }
 
 void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }
