@@ -83,11 +83,28 @@ std::string DocumentoXml::NomeRaiz() const {
     return raiz == nullptr ? std::string() : reinterpret_cast<const char*>(raiz->name);
 }
 
-std::string DocumentoXml::PrimeiroFilho(const std::string& pai) const {
+namespace {
+
+// The first element named `nome`, inside the first element named `dentroDe` when given.
+xmlNodePtr ProcurarDentro(xmlDocPtr doc, const std::string& nome, const std::string& dentroDe) {
+    xmlNodePtr inicio = xmlDocGetRootElement(doc);
+    if (!dentroDe.empty()) {
+        const xmlNodePtr d = Procurar(inicio, dentroDe);
+        if (d == nullptr) {
+            return nullptr;
+        }
+        inicio = d->children;
+    }
+    return Procurar(inicio, nome);
+}
+
+} // namespace
+
+std::string DocumentoXml::PrimeiroFilho(const std::string& pai, const std::string& dentroDe) const {
     if (!Valido()) {
         return {};
     }
-    const xmlNodePtr p = Procurar(xmlDocGetRootElement(d_->doc.get()), pai);
+    const xmlNodePtr p = ProcurarDentro(d_->doc.get(), pai, dentroDe);
     const xmlNodePtr filho = p == nullptr ? nullptr : PrimeiroElemento(p->children);
     return filho == nullptr ? std::string() : reinterpret_cast<const char*>(filho->name);
 }
@@ -96,12 +113,21 @@ std::string DocumentoXml::Isolado(const std::string& nome) const {
     return Valido() ? Isolar(Procurar(xmlDocGetRootElement(d_->doc.get()), nome)) : std::string();
 }
 
-std::string DocumentoXml::FilhoIsolado(const std::string& pai) const {
+std::string DocumentoXml::FilhoIsolado(const std::string& pai, const std::string& dentroDe) const {
     if (!Valido()) {
         return {};
     }
-    const xmlNodePtr p = Procurar(xmlDocGetRootElement(d_->doc.get()), pai);
+    const xmlNodePtr p = ProcurarDentro(d_->doc.get(), pai, dentroDe);
     return Isolar(p == nullptr ? nullptr : PrimeiroElemento(p->children));
+}
+
+std::string DocumentoXml::PaiIsolado(const std::string& filho, const std::string& pai) const {
+    if (!Valido()) {
+        return {};
+    }
+    const xmlNodePtr f = Procurar(xmlDocGetRootElement(d_->doc.get()), filho);
+    const xmlNodePtr p = f == nullptr ? nullptr : f->parent;
+    return p != nullptr && nomeIgual(p, pai) ? Isolar(p) : std::string();
 }
 
 std::string DocumentoXml::Atributo(const std::string& elemento, const std::string& atributo) const {

@@ -21,13 +21,17 @@ public:
     bool Valido() const;
     // Local name of the root element; empty when the text did not load.
     std::string NomeRaiz() const;
-    // Local name of the first child element of the first element named `pai`; empty when none.
-    std::string PrimeiroFilho(const std::string& pai) const;
+    // Local name of the first child element of the first element named `pai` (inside the first
+    // element named `dentroDe`, when given); empty when none.
+    std::string PrimeiroFilho(const std::string& pai, const std::string& dentroDe = {}) const;
     // The first element named `nome` as a document of its own (UTF-8, with declaration); empty
     // when there is none.
     std::string Isolado(const std::string& nome) const;
-    // The first child element of the first element named `pai`, the same way.
-    std::string FilhoIsolado(const std::string& pai) const;
+    // The first child element of the first element named `pai` (inside `dentroDe`), the same way.
+    std::string FilhoIsolado(const std::string& pai, const std::string& dentroDe = {}) const;
+    // The element that holds the first element named `filho`, when its name is `pai`, the same
+    // way; empty otherwise.
+    std::string PaiIsolado(const std::string& filho, const std::string& pai) const;
     // An attribute (without namespace) of the first element named `elemento`; empty when absent.
     std::string Atributo(const std::string& elemento, const std::string& atributo) const;
     // Canonical XML 1.0 (inclusive, without comments) of the first element named `nome` in its

@@ -3,17 +3,17 @@
 #include "engine/MotorMDFe.h"
 #include "engine/RegrasNegocioMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/MarcasXml.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 namespace varmet::engine {
@@ -159,11 +159,13 @@ bool Manifesto::ValidarRegrasdeNegocios() {
 }
 
 bool Manifesto::LerXML(const std::string& xml) {
+    // The text as given goes to the reader, which refuses a DOCTYPE or another encoding than
+    // UTF-8 (XMLOriginal would have its declaration replaced by the UTF-8 one).
+    mdfeR_->Leitor.setArquivo(xml);
     SetXMLOriginal(xml);
     // Each reading starts from an empty document: groups absent from this text must not keep
     // values of an earlier one.
     mdfe_ = mdfe::TMDFe();
-    mdfeR_->Leitor.setArquivo(xmlOriginal_);
     mdfeR_->LerXml();
     return true;
 }
@@ -331,12 +333,13 @@ bool TManifestos::GravarXML(const std::string& pathNomeArquivo) {
 }
 
 bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) {
-        motor_.GerarException("Arquivo não encontrado: " + caminho);
+    std::string texto;
+    try {
+        texto = mdfe::LerArquivoTexto(caminho);
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
         return false;
     }
-    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t antes = itens_.size();
     const bool ok = LoadFromString(texto, aGerarMDFe);
     for (std::size_t i = antes; i < itens_.size(); ++i) {
@@ -348,7 +351,13 @@ bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
 bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
     stream.clear();
     stream.seekg(0);
-    const std::string texto((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string texto;
+    try {
+        texto = mdfe::LerFluxoTexto(stream, "lido");
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
+        return false;
+    }
     return LoadFromString(texto, aGerarMDFe);
 }
 
@@ -375,7 +384,13 @@ void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std:
 } // namespace
 
 bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
+    mdfe::ConferirCodificacao(xml);
     const std::string texto = SemDeclaracao(xml);
+    // A declaration such as DOCTYPE is refused wherever it stands, as the reader refuses it
+    // (cutting the documents out must not leave it behind unseen).
+    if (mdfe::BuscarNaMarcacao(texto, "<!") != std::string::npos) {
+        (void)mdfe::TextoParaLeitura(texto);
+    }
     std::vector<std::string> documentos;
     Documentos(texto, 0, texto.size(), documentos);
     for (const std::string& documento : documentos) {

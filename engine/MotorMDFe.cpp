@@ -75,11 +75,15 @@ std::string TMotorMDFe::GerarNomeArqSchema(mdfe::TLayOutMDFe layout, double vers
 }
 
 std::string TMotorMDFe::GerarNomeArqSchemaModal(const std::string& xml, double versaoServico) {
+    return NomeArqSchemaModal(IdentificaSchemaModal(xml), versaoServico);
+}
+
+std::string TMotorMDFe::NomeArqSchemaModal(TSchemaMDFe schema, double versaoServico) {
     if (versaoServico == 0) {
         return {};
     }
-    return Configuracoes().Arquivos().PathSchemas() + mdfe::SchemaName(IdentificaSchemaModal(xml)) +
-           kSeparadorVersao + VersaoSchemaParaTexto(versaoServico) + ".xsd";
+    return Configuracoes().Arquivos().PathSchemas() + mdfe::SchemaName(schema) + kSeparadorVersao +
+           VersaoSchemaParaTexto(versaoServico) + ".xsd";
 }
 
 std::string TMotorMDFe::GerarNomeArqSchemaEvento(TSchemaMDFe schema, double versaoServico) {

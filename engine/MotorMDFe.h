@@ -63,6 +63,8 @@ public:
 
     std::string GerarNomeArqSchema(mdfe::TLayOutMDFe layout, double versaoServico);
     std::string GerarNomeArqSchemaModal(const std::string& xml, double versaoServico);
+    // The same for a modal schema already known.
+    std::string NomeArqSchemaModal(mdfe::TSchemaMDFe schema, double versaoServico);
     std::string GerarNomeArqSchemaEvento(mdfe::TSchemaMDFe schema, double versaoServico);
     mdfe::TSchemaMDFe IdentificaSchema(const std::string& xml) const;
     mdfe::TSchemaMDFe IdentificaSchemaModal(const std::string& xml) const;

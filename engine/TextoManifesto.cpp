@@ -1,7 +1,6 @@
 #include "engine/TextoManifesto.h"
 
 #include "engine/MotorMDFe.h"
-#include "mdfe/MarcasXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,23 +69,5 @@ std::string SemDeclaracao(std::string_view xml) {
 
 bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
 
-std::string ElementoMDFe(std::string_view xml) {
-    const std::string_view semBom = SemBOM(xml);
-    const std::string declaracao(semBom.substr(0, TamanhoDeclaracao(semBom)));
-    const auto e = mdfe::LocalizarElemento(xml, "MDFe");
-    if (!e) {
-        return {};
-    }
-    // The element keeps its text; the declaration of its own name's namespace, when it inherits
-    // it from a wrapper, goes on its start tag.
-    const std::string_view prefixo = mdfe::PrefixoDe(e->abertura.nome);
-    const std::string atributo = prefixo.empty() ? "xmlns=" : "xmlns:" + std::string(prefixo) + "=";
-    const std::string_view abertura = xml.substr(e->inicio, e->abertura.fim - e->inicio);
-    std::string elemento(xml.substr(e->inicio, e->fim - e->inicio));
-    if (abertura.find(atributo) == std::string_view::npos) {
-        elemento.insert(1 + e->abertura.nome.size(), " " + atributo + "\"" + kNameSpaceMDFe + "\"");
-    }
-    return declaracao + elemento;
-}
 
 } // namespace varmet::engine

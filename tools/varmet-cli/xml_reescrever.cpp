@@ -6,6 +6,8 @@
 #include "Comando.h"
 
 #include "engine/ElementosXml.h"
+#include "engine/ssl/FormaXml.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
@@ -62,12 +64,17 @@ int reescrever(varmet::cli::Contexto& ctx) {
     }
     TMDFe mdfe;
     TMDFeR leitor(mdfe);
-    if (!leitor.Leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
-        return 2;
-    }
-    const std::string original = leitor.Leitor.Arquivo();
+    std::string original; // the text as read, for the signed part
     try {
+        // Only a whole, well-formed document is read: a cut one would read as a plausible
+        // manifest with its missing parts empty.
+        const std::string texto = LerArquivoTexto(arquivo);
+        if (const std::string erro = varmet::engine::ErroDeForma(texto); !erro.empty()) {
+            ctx.err << "Não foi possível ler o MDF-e: " << erro << '\n';
+            return 2;
+        }
+        original = texto;
+        leitor.Leitor.setArquivo(texto);
         leitor.LerXml();
     } catch (const std::exception& e) {
         ctx.err << "Não foi possível ler o MDF-e: " << e.what() << '\n';
