@@ -28,7 +28,8 @@ std::string LoteDoMomento(mdfe::DateTime momento);
 // MDFE row (committed, whatever follows), sends it as a batch numbered by the module's clock,
 // waits for the receipt, prints the authorised DAMDFE and stores the authorisation (situation
 // "E", key, protocol, the document with its protocol, time, reason, status 100), committed.
-// Raises only when validation fails (nothing stored then). Every later failure — refusal,
+// Raises only when validation fails, the schema or a document key that is not a valid key of
+// its model (ErroChavesDocumentos; nothing stored then). Every later failure — refusal,
 // communication, database — is rolled back and shown as a warning with the receipt status;
 // the row keeps the key and XML of this attempt and situation "A". Expects the engine
 // configured, qryMDFE open on the manifest and the collection holding exactly it.

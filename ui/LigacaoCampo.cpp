@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace varmet::ui {
 
@@ -118,6 +121,11 @@ public:
 
 protected:
     void mostrar(const data::Field* f) override {
+        // A box whose screen set no maximum takes what its field can hold.
+        if (f && f->maxLength() > 0 && (limiteDoCampo_ || edit_->maxLength() == kSemLimite)) {
+            limiteDoCampo_ = true;
+            edit_->setMaxLength(f->maxLength());
+        }
         edit_->setText(f ? QString::fromStdString(f->text()) : QString());
         edit_->setModified(false);
         edit_->setReadOnly(f && f->readOnly());
@@ -128,7 +136,9 @@ private:
         const std::string texto = edit_->text().toStdString();
         gravar([&](data::Field& f) { f.setText(texto); });
     }
+    static constexpr int kSemLimite = 32767; // QLineEdit's default maximum
     QLineEdit* edit_;
+    bool limiteDoCampo_ = false;
 };
 
 class LigacaoCheckBox final : public LigacaoCampo {
@@ -250,7 +260,8 @@ public:
     LigacaoPlainTextEdit(QPlainTextEdit& editor, data::DataSet& ds, const std::string& nome)
         : LigacaoCampo(editor, ds, nome), editor_(&editor) {
         QObject::connect(&editor, &QPlainTextEdit::textChanged, this, [this] {
-            if (carregando()) return;
+            if (carregando() || cortando_) return;
+            cortar();
             const std::string texto = editor_->toPlainText().toStdString();
             gravar([&](data::Field& f) { f.setText(texto); });
         });
@@ -265,7 +276,26 @@ protected:
     }
 
 private:
+    // What goes beyond the field's maximum is refused: the text keeps its first characters.
+    void cortar() {
+        const data::Field* f = campo();
+        const int maximo = f ? f->maxLength() : 0;
+        const QString texto = editor_->toPlainText();
+        const auto pontos = texto.toUcs4();
+        if (maximo <= 0 || pontos.size() <= maximo) return;
+        const QString cortado =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()), maximo);
+        QTextCursor cursor = editor_->textCursor();
+        const int posicao = std::min(cursor.position(), static_cast<int>(cortado.size()));
+        cortando_ = true;
+        editor_->setPlainText(cortado);
+        cortando_ = false;
+        cursor = editor_->textCursor();
+        cursor.setPosition(posicao);
+        editor_->setTextCursor(cursor);
+    }
     QPlainTextEdit* editor_;
+    bool cortando_ = false;
 };
 
 class LigacaoDateTimeEdit final : public LigacaoCampo {
