@@ -180,6 +180,11 @@ TEST(DAMDFePDF, ListaLongaContinuaNasFolhasSeguintes) {
     EXPECT_EQ(documentos, esperados);
 }
 
+// "TEXTO 07": a numbered name of a test row.
+std::string Numerado(const std::string& texto, int i) {
+    return texto + (i < 10 ? " 0" : " ") + std::to_string(i);
+}
+
 // Every road row is printed: ten drivers (the layout's most) stand in their table on the first
 // sheet; insurance that does not fit there continues, under its title marked "(continuação)",
 // on the next sheet, before the document list.
@@ -194,20 +199,16 @@ TEST(DAMDFePDF, TabelasRodoviariasImprimemTodasAsLinhas) {
     for (int i = 1; i <= 10; ++i) {
         auto& c = condutores.New();
         c.CPF = "52998224725";
-        c.xNome = "CONDUTOR NUMERO " + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        c.xNome = Numerado("CONDUTOR NUMERO", i);
     }
     damdfe.ImprimirDAMDFePDF(&m);
     auto paginas = PaginasDoPdf(damdfe.ArquivoPDF());
     ASSERT_EQ(paginas.size(), 1u);
     for (int i = 1; i <= 10; ++i) {
-        const std::string nome =
-            "CONDUTOR NUMERO " + std::string(i < 10 ? "0" : "") + std::to_string(i);
-        EXPECT_EQ(Ocorrencias(paginas[0], nome), 1) << nome;
+        EXPECT_EQ(Ocorrencias(paginas[0], Numerado("CONDUTOR NUMERO", i)), 1) << i;
     }
 
-    const auto seguradora = [](int i) {
-        return "SEGURADORA NUMERO " + std::string(i < 10 ? "0" : "") + std::to_string(i);
-    };
+    const auto seguradora = [](int i) { return Numerado("SEGURADORA NUMERO", i); };
     m.seg.Clear();
     for (int i = 1; i <= 60; ++i) {
         auto& seg = m.seg.New();
