@@ -121,12 +121,14 @@ public:
 
 protected:
     void mostrar(const data::Field* f) override {
-        // A box whose screen set no maximum takes what its field can hold.
+        const QString texto = f ? QString::fromStdString(f->text()) : QString();
+        // A box whose screen set no maximum takes what its field can hold; a value stored
+        // longer than that (before the limit) is shown whole and may only shrink.
         if (f && f->maxLength() > 0 && (limiteDoCampo_ || edit_->maxLength() == kSemLimite)) {
             limiteDoCampo_ = true;
-            edit_->setMaxLength(f->maxLength());
+            edit_->setMaxLength(std::max(f->maxLength(), static_cast<int>(texto.size())));
         }
-        edit_->setText(f ? QString::fromStdString(f->text()) : QString());
+        edit_->setText(texto);
         edit_->setModified(false);
         edit_->setReadOnly(f && f->readOnly());
     }
@@ -262,8 +264,9 @@ public:
         QObject::connect(&editor, &QPlainTextEdit::textChanged, this, [this] {
             if (carregando() || cortando_) return;
             cortar();
-            const std::string texto = editor_->toPlainText().toStdString();
-            gravar([&](data::Field& f) { f.setText(texto); });
+            const QString texto = editor_->toPlainText();
+            tamanho_ = static_cast<int>(texto.toUcs4().size());
+            gravar([&](data::Field& f) { f.setText(texto.toStdString()); });
         });
         carregar();
     }
@@ -272,14 +275,16 @@ protected:
     void mostrar(const data::Field* f) override {
         const QString texto = f ? QString::fromStdString(f->text()) : QString();
         if (editor_->toPlainText() != texto) editor_->setPlainText(texto);
+        tamanho_ = static_cast<int>(texto.toUcs4().size());
         editor_->setReadOnly(f && f->readOnly());
     }
 
 private:
-    // What goes beyond the field's maximum is refused: the text keeps its first characters.
+    // What goes beyond the field's maximum is refused: the text keeps its first characters. A
+    // text stored longer than that (before the limit) is shown whole and may only shrink.
     void cortar() {
         const data::Field* f = campo();
-        const int maximo = f ? f->maxLength() : 0;
+        const int maximo = f && f->maxLength() > 0 ? std::max(f->maxLength(), tamanho_) : 0;
         const QString texto = editor_->toPlainText();
         const auto pontos = texto.toUcs4();
         if (maximo <= 0 || pontos.size() <= maximo) return;
@@ -296,6 +301,7 @@ private:
     }
     QPlainTextEdit* editor_;
     bool cortando_ = false;
+    int tamanho_ = 0; // characters of the text last shown or accepted
 };
 
 class LigacaoDateTimeEdit final : public LigacaoCampo {

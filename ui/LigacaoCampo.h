@@ -73,7 +73,8 @@ private:
 
 // An edit showing the field's display text (Field::text) and storing what is typed with
 // Field::setText, so the field's onGetText/onSetText rules apply. An edit whose maximum length
-// the screen left unset takes the field's maxLength() (the column, or the layout's maximum).
+// the screen left unset takes the field's maxLength() (the column, or the layout's maximum),
+// or the length of the value shown when that is longer (a value stored before the limit).
 LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo);
 // A check box: checked when the field holds `marcado`; stores `marcado` or `desmarcado`.
 LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,

@@ -373,6 +373,9 @@ TEST(TfrmMDFEcadastro, AlterarChecksTheManifestAndExcluirTakesItsLists) {
     t.b.gravar();
     AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
         EXPECT_EQ(f.cbxVEICULO_TIPO_RODADO->currentText(), ""); // no such code in the list
+        // Values stored before the limits are shown whole ("abc-1d23", " 12345678 ").
+        EXPECT_EQ(f.edtVEICULO_PLACA->text(), "ABC1D23");
+        EXPECT_EQ(f.edtVEICULO_RNTRC->text(), "12345678");
         f.edtPRED_DESCRICAO->setText("DEPOIS");
         f.btnConfirmar->click();
         EXPECT_EQ(t.mensagem(), "Favor informar o tipo rodado do veículo.");
