@@ -44,7 +44,12 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
       dtm_(dtm), dialogos_(dialogos) {
     setObjectName("frmMDFEmanutencao");
     setWindowTitle("MDFe Manutenção");
-    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos);
+    // "Alterar" and "Excluir" open the manifest of the row in the row's own series.
+    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos, [this] {
+        const data::DataSet& l = *qryDefault();
+        return l.active() && !l.isEmpty() ? std::optional<int>(l.field("ID_SERIE").asInteger())
+                                          : std::nullopt;
+    });
     FTabelaNome = "MDFE";
     FTabelaCpChave = "ID_MDFE";
     FSQLOrdem = " ORDER BY ID_MDFE DESC";

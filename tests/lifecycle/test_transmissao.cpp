@@ -292,6 +292,26 @@ TEST_F(TransmissaoTest, SchemaFailureRaisesAndStoresNothing) {
     EXPECT_EQ(l.xml, "");
 }
 
+// The schema takes any 44 digits; a document key with a wrong check digit (stored before the
+// screens checked keys) is refused before anything is sent or stored.
+TEST_F(TransmissaoTest, ADocumentKeyWithAWrongCheckDigitIsRefusedBeforeSending) {
+    const int numero = b_.rodoviarioCompleto();
+    const std::string certa = vt::ChaveDocumento("57", 2);
+    std::string errada = certa;
+    errada[43] = certa[43] == '0' ? '1' : '0';
+    b_.cnx().execute("UPDATE MDFE_CTE SET ID_CHAVE = '" + errada + "' WHERE ID_CHAVE = '" +
+                     certa + "'");
+    b_.gravar();
+    const std::string erro = vt::MensagemDe([&] { transmitir(numero); });
+    EXPECT_THAT(erro, StartsWith("Erro ao enviar !  cStat: \r\n0;  \r\nChave de acesso inválida "
+                                 "(CT-e): Dígito verificador inválido: "));
+    EXPECT_THAT(erro, HasSubstr(errada));
+    EXPECT_TRUE(servidor_.pedidosSoap().empty());
+    const Linha l = linha(numero);
+    EXPECT_EQ(l.situacao, "A");
+    EXPECT_EQ(l.chave, "");
+}
+
 TEST_F(TransmissaoTest, EventsAreNumberedPerManifestAndSequencedPerType) {
     const int numero = b_.rodoviarioCompleto();
     transmitir(numero);
