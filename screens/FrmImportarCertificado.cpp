@@ -3,6 +3,7 @@
 #include "config/Dialogos.h"
 #include "data/Mascaras.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "mdfe/ArquivoTexto.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -14,22 +15,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace varmet::screens {
 
 namespace {
-
-std::string LerArquivo(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Arquivo do certificado não encontrado: " + caminho);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Same company when the first 8 digits (the company root) agree.
 bool MesmaEmpresa(const std::string& a, const std::string& b) {
@@ -116,7 +106,8 @@ void TfrmImportarCertificado::Confirmar() {
         throw std::runtime_error("Informe o arquivo do certificado (PFX/P12).");
     }
     std::string senha = edtSenha->text().toStdString();
-    const std::string pfx = LerArquivo(arquivo);
+    // Read under the program's input bound: a folder or a huge file chosen by mistake is refused.
+    const std::string pfx = mdfe::LerArquivoTexto(arquivo);
     for (QLabel* l : {lblTitular, lblCNPJ, lblEmissor, lblValidade})
         l->clear();
     const engine::TDadosCertificado dados =

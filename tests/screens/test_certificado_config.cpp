@@ -242,6 +242,8 @@ TEST_F(Configuracao, ImportingACertificateFromTheScreen) {
                 {"", "", "Informe o arquivo do certificado (PFX/P12)."},
                 {c.empresaPfx.string(), "errada", "Senha do certificado inválida."},
                 {texto, c.senha, "Arquivo PFX inválido: não é um certificado PKCS#12."},
+                {arquivos.path().string(), c.senha,
+                 "O caminho " + arquivos.path().string() + " é uma pasta, não um arquivo."},
                 {c.semChavePfx.string(), c.senha,
                  "O arquivo PFX não contém a chave privada do certificado."},
                 {c.vencidoPfx.string(), c.senha, "O certificado de EMPRESA VENCIDA LTDA venceu"},
