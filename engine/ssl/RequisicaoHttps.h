@@ -3,6 +3,7 @@
 #include "engine/ssl/SSLTipos.h"
 
 #include <atomic>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ public:
 private:
     int codigoInterno_;
 };
+
+// "https://host:port" of an https address (port 443 when it names none, host in lower case);
+// empty for anything else.
+std::string OrigemHttps(const std::string& url);
 
 // One HTTPS request and its response, on libcurl. Only https addresses are accepted; the
 // server's certificate is always verified (chain against the system's authorities plus the
@@ -41,6 +46,9 @@ public:
     int TimeOut = 10000; // ms: connection, and longest time without any data moving
     TSSLType SSLType = TSSLType::LT_all;
     std::string ArquivoCA; // extra trusted authorities (PEM), besides the system's
+    // Authorities trusted for one address only (OrigemHttps of it → PEM file), also checked
+    // again at each redirection.
+    std::map<std::string, std::string> ArquivoCAPorOrigem;
 
     // Client certificate: PEM certificates (holder first, then issuers) and the clear private key
     // in DER. Both empty: no client certificate. The key is wiped when the object goes.
