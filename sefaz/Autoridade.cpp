@@ -551,7 +551,8 @@ Atendimento Autoridade::Evento(const Pedido& p) {
         return resposta(218, "Rejeição: MDF-e já está cancelado na base de dados da SEFAZ", "");
     if (m.situacao == Situacao::Encerrado)
         return resposta(609, "Rejeição: MDF-e já está encerrado na base de dados da SEFAZ", "");
-    if (nProtManifesto != m.nProt)
+    // Every event but the driver inclusion names the authorisation protocol.
+    if (tpEvento != "110114" && nProtManifesto != m.nProt)
         return resposta(222, "Rejeição: Protocolo de Autorização de Uso difere do cadastrado", "");
 
     // Registered.

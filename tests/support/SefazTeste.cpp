@@ -41,6 +41,9 @@ SefazTeste::SefazTeste(std::vector<std::string> opcoes, std::filesystem::path es
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, registro_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Nothing else of the test goes with it: an embedded database the test holds open would
+    // otherwise stay locked by the simulator for as long as it runs.
+    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
     const int r = posix_spawn(&pid_, argv[0], &acoes, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&acoes);
     ::close(tubo[1]);
