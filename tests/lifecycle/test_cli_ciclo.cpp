@@ -115,14 +115,22 @@ TEST(LifecycleCli, AVidaDoManifestoSemTela) {
     EXPECT_EQ(s.out, enviado["chave"].get<std::string>() + "\t" + enviado["protocolo"].get<std::string>() + "\t" +
                          std::to_string(n1) + "\t1\n");
 
-    s = c.cli("mdfe encerrar " + c.id(n1) + " --uf RJ --municipio 3304557 --json");
+    s = c.cli("mdfe encerrar " + c.id(n1) + " --uf RJ --municipio 3304557 --data " +
+              mdfe::DateTime::now().format("yyyy-mm-dd") + " --json");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_THAT(s.err, HasSubstr("Encerramento efetuado!"));
     EXPECT_EQ(s.objeto()["situacao"], "F");
     EXPECT_EQ(s.objeto()["cStat"], 135);
 
-    s = c.cli("mdfe enviar " + c.id(n2));
+    // Sent once the first is closed, with its DAMDFE as PDF after the authorisation is stored.
+    vt::TempDir pdf;
+    s = c.cli("mdfe enviar " + c.id(n2) + " --pdf " + vt::Aspas(pdf.path()));
     ASSERT_EQ(s.status, 0) << s.err;
+#ifdef VARMET_TEST_CLI_PDF
+    const std::string chave2 = c.linha(n2)["chave"];
+    EXPECT_THAT(s.out, HasSubstr("PDF: " + (pdf.path() / (chave2 + "-mdfe.pdf")).string()));
+    EXPECT_TRUE(std::filesystem::exists(pdf.path() / (chave2 + "-mdfe.pdf")));
+#endif
     s = c.cli("mdfe cancelar " + c.id(n2) + " --justificativa 'Viagem desistida pelo contratante'");
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_THAT(s.out, HasSubstr("Situação: Cancelado\nStatus: 135 - Evento registrado e vinculado a MDF-e"));
@@ -156,6 +164,9 @@ TEST(LifecycleCli, AVidaDoManifestoSemTela) {
         {"mdfe listar --empresa 7", "Emitente não localizado"},
         {"mdfe encerrar " + c.id(n1) + " --uf SP --municipio 3304557", "não pertence à UF SP"},
         {"mdfe encerrar " + c.id(n1) + " --uf RJ", "uso: varmet-cli mdfe encerrar"},
+        {"mdfe encerrar " + c.id(n1) + " --data 2999-01-01", "A data de encerramento não pode ser futura."},
+        {"mdfe encerrar " + c.id(n1) + " --data 2025-02-30", "Data de encerramento inválida: 2025-02-30"},
+        {"mdfe xml 999 --serie 1 --empresa 1 --json", lifecycle::kMsgMDFeNaoEncontrado},
         {"mdfe listar --empresa 1 --situacao X", "uso: varmet-cli mdfe listar"},
     };
     for (const auto& r : recusas) {

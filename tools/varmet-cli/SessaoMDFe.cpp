@@ -123,6 +123,17 @@ void ExecutarEvento(data::TdtmMDFE& dtm, const std::function<bool()>& operacao) 
     }
 }
 
+nlohmann::json RespostaEvento(Contexto& ctx, SessaoMDFe& s, const Identificacao& id, std::ostream& texto) {
+    ctx.err << Terminal(s.UltimaMensagem()) << '\n';
+    const LinhaMDFe linha = s.Linha(id.numero, id.serie);
+    const auto& ret = s.dtm().MotorMDFe.WebServices().EnvEvento.EventoRetorno.retEvento[0];
+    texto << "Chave: " << linha.chave << "\nSituação: " << lifecycle::DescricaoSituacao(linha.situacao)
+          << "\nStatus: " << ret.cStat << " - " << ret.xMotivo << "\nProtocolo do evento: " << ret.nProt << '\n';
+    auto resumo = Resumo(linha, ret.cStat, ret.xMotivo);
+    resumo["protocoloEvento"] = ret.nProt;
+    return resumo;
+}
+
 nlohmann::json Resumo(const LinhaMDFe& linha, int cStat, const std::string& xMotivo) {
     return {{"numero", linha.numero},
             {"serie", linha.serie},

@@ -115,6 +115,10 @@ std::optional<std::pair<int, std::string>> RecusaDoEvento(data::TdtmMDFE& dtm);
 // command's, refused by the authority (1) when it answered, else exit 2.
 void ExecutarEvento(data::TdtmMDFE& dtm, const std::function<bool()>& operacao);
 
+// The answer of an event command (cancel, close) once the event is stored: the operation's
+// message on standard error; the row with the event's status and protocol.
+nlohmann::json RespostaEvento(Contexto& ctx, SessaoMDFe& s, const Identificacao& id, std::ostream& texto);
+
 // The answer of a manifest command: key, situation, cStat, xMotivo and protocol.
 nlohmann::json Resumo(const LinhaMDFe& linha, int cStat, const std::string& xMotivo);
 

@@ -3,9 +3,7 @@
 
 #include "SessaoMDFe.h"
 
-#include "engine/WebServicesMDFe.h"
 #include "lifecycle/Eventos.h"
-#include "lifecycle/Manutencao.h"
 
 #include <ostream>
 
@@ -31,14 +29,7 @@ int cancelar(Contexto& ctx) {
         ExecutarEvento(s.dtm(), [&] {
             return lifecycle::Cancelar(s.dtm(), antes.xmlProtocolo, o->valor("--justificativa"));
         });
-        ctx.err << Terminal(s.UltimaMensagem()) << '\n';
-        const LinhaMDFe linha = s.Linha(id->numero, id->serie);
-        const auto& ret = s.dtm().MotorMDFe.WebServices().EnvEvento.EventoRetorno.retEvento[0];
-        texto << "Chave: " << linha.chave << "\nSituação: " << lifecycle::DescricaoSituacao(linha.situacao)
-              << "\nStatus: " << ret.cStat << " - " << ret.xMotivo << "\nProtocolo do evento: " << ret.nProt << '\n';
-        auto resumo = Resumo(linha, ret.cStat, ret.xMotivo);
-        resumo["protocoloEvento"] = ret.nProt;
-        return resumo;
+        return RespostaEvento(ctx, s, *id, texto);
     });
 }
 

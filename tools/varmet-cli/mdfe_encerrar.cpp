@@ -4,9 +4,7 @@
 
 #include "SessaoMDFe.h"
 
-#include "engine/WebServicesMDFe.h"
 #include "lifecycle/Eventos.h"
-#include "lifecycle/Manutencao.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/UF.h"
 
@@ -57,14 +55,7 @@ int encerrar(Contexto& ctx) {
         const LinhaMDFe antes = s.Linha(id->numero, id->serie);
         SessaoMDFe::ExigirSituacao(antes, "E");
         ExecutarEvento(s.dtm(), [&] { return lifecycle::Encerrar(s.dtm(), antes.xmlProtocolo, local); });
-        ctx.err << Terminal(s.UltimaMensagem()) << '\n';
-        const LinhaMDFe linha = s.Linha(id->numero, id->serie);
-        const auto& ret = s.dtm().MotorMDFe.WebServices().EnvEvento.EventoRetorno.retEvento[0];
-        texto << "Chave: " << linha.chave << "\nSituação: " << lifecycle::DescricaoSituacao(linha.situacao)
-              << "\nStatus: " << ret.cStat << " - " << ret.xMotivo << "\nProtocolo do evento: " << ret.nProt << '\n';
-        auto resumo = Resumo(linha, ret.cStat, ret.xMotivo);
-        resumo["protocoloEvento"] = ret.nProt;
-        return resumo;
+        return RespostaEvento(ctx, s, *id, texto);
     });
 }
 
