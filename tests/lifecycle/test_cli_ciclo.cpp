@@ -187,6 +187,9 @@ struct Falha {
     const char* mensagem;
 };
 
+// CTest shows the fault's name rather than the object's bytes.
+void PrintTo(const Falha& f, std::ostream* os) { *os << f.nome; }
+
 class FalhasCli : public ::testing::TestWithParam<Falha> {};
 
 TEST_P(FalhasCli, DeixaOBancoConsistente) {
