@@ -8,6 +8,7 @@
 #include "screens/FrmCERTIFICADOconfig.h"
 #include "screens/FrmEMPRESASmanutencao.h"
 #include "screens/mdfe/FrmMDFEmanutencao.h"
+#include "screens/mdfe/FrmXMLgeracao.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ bool Programa::Iniciar(config::Dialogos& dialogos) {
         screens::TfrmCERTIFICADOconfig::showConfig(*dtmDefault_, dialogos,
                                                    screens::TDocModelo::mMDFe);
     };
+    telas.xmlContabilidade = [this] { screens::TfrmXMLgeracao::Gerar(*dtmMDFE_, std::string()); };
     telas.backup = [this, &dialogos] {
         ui::TfrmDefault::ShowForm(
             [this, &dialogos] { return std::make_unique<screens::TfrmBACKUP>(*dtmDefault_, dialogos); });

@@ -1,5 +1,7 @@
 #include "engine/MotorMailSMTP.h"
 
+#include "config/Andamento.h"
+
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/detail/ContextoTls.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
@@ -293,6 +295,11 @@ std::string Descricao(const Tentativa& t, bool credenciaisSemTlsPedido) {
     return "Falha na comunicação com o servidor de e-mail";
 }
 
+int InformarProgresso(void* andamento, curl_off_t, curl_off_t, curl_off_t total, curl_off_t feito) {
+    static_cast<config::Andamento*>(andamento)->avancar(feito, total);
+    return 0;
+}
+
 } // namespace
 
 void TMotorMailSMTP::Clear() {
@@ -370,119 +377,135 @@ void TMotorMailSMTP::Send() {
                                                             : CURLUSESSL_NONE;
     const bool credenciaisSemTlsPedido = comCredenciais && !SSLImplicito && !STARTTLS;
 
+    // Named in every failure, so that the operator knows which account to check.
+    const std::string servidor =
+        host + ":" + (porta.empty() ? std::string(SSLImplicito ? "465" : "25") : porta);
     const int maxTentativas = std::max(1, Tentativas);
-    Tentativa t;
-    for (int n = 1; n <= maxTentativas; ++n) {
-        SlistPtr cabecalhos;
-        SlistPtr destinatarios;
-        MimePtr mime; // freed after the handle, which refers to it until its cleanup
-        CurlPtr c(curl_easy_init());
-        if (!c) {
-            Falhar("Falha ao iniciar o envio do e-mail");
-        }
-        CURL* h = c.get();
-        char erro[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(usoTls));
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        detail::ContextoTls tls{ArquivoCA};
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
-        if (TimeOut > 0) {
-            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
-            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(TimeOut / 1000)));
-        }
-        std::string senha;
-        if (comCredenciais) {
-            senha = Password();
-            curl_easy_setopt(h, CURLOPT_USERNAME, Username.c_str());
-            curl_easy_setopt(h, CURLOPT_PASSWORD, senha.c_str());
-        }
-
-        curl_easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + remetente + ">").c_str());
-        for (const auto* lista : {&para_, &cc_}) {
-            for (const auto& e : *lista) {
-                Cabecalho(destinatarios, "<" + e + ">");
+    const auto enviar = [&] {
+        Tentativa t;
+        for (int n = 1; n <= maxTentativas; ++n) {
+            SlistPtr cabecalhos;
+            SlistPtr destinatarios;
+            MimePtr mime; // freed after the handle, which refers to it until its cleanup
+            CurlPtr c(curl_easy_init());
+            if (!c) {
+                Falhar("Falha ao iniciar o envio do e-mail");
             }
-        }
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.get());
+            CURL* h = c.get();
+            char erro[CURL_ERROR_SIZE] = {};
+            curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(usoTls));
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+            detail::ContextoTls tls{ArquivoCA};
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
+            if (TimeOut > 0) {
+                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+                curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+                curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(TimeOut / 1000)));
+            }
+            std::string senha;
+            if (comCredenciais) {
+                senha = Password();
+                curl_easy_setopt(h, CURLOPT_USERNAME, Username.c_str());
+                curl_easy_setopt(h, CURLOPT_PASSWORD, senha.c_str());
+            }
 
-        Cabecalho(cabecalhos, "Date: " + DataRFC5322());
-        Cabecalho(cabecalhos, "From: " + Caixa(FromName, remetente));
-        Cabecalho(cabecalhos, "To: " + Juntar(para_));
-        if (!cc_.empty()) {
-            Cabecalho(cabecalhos, "Cc: " + Juntar(cc_));
-        }
-        if (!responderPara_.empty()) {
-            Cabecalho(cabecalhos, "Reply-To: " + Juntar(responderPara_));
-        }
-        Cabecalho(cabecalhos, "Subject: " + TextoDeCabecalho(subject_));
-        Cabecalho(cabecalhos, "Message-ID: " + IdMensagem(remetente));
-        if (ConfirmacaoLeitura) {
-            Cabecalho(cabecalhos, "Disposition-Notification-To: <" + remetente + ">");
-        }
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.get());
+            curl_easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + remetente + ">").c_str());
+            for (const auto* lista : {&para_, &cc_}) {
+                for (const auto& e : *lista) {
+                    Cabecalho(destinatarios, "<" + e + ">");
+                }
+            }
+            curl_easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.get());
 
-        mime.reset(curl_mime_init(h));
-        if (!mime) {
-            Falhar("Memória insuficiente para montar o e-mail");
-        }
-        // The body: HTML with its plain alternative, or plain text. An empty HTML part is left
-        // out: readers prefer the HTML alternative and would show an empty message.
-        const std::string& html = body_;
-        const std::string& plano = IsHTML ? altBody_ : (body_.empty() ? altBody_ : body_);
-        if (IsHTML && !html.empty()) {
-            MimePtr alternativa(curl_mime_init(h));
-            if (!alternativa) {
+            Cabecalho(cabecalhos, "Date: " + DataRFC5322());
+            Cabecalho(cabecalhos, "From: " + Caixa(FromName, remetente));
+            Cabecalho(cabecalhos, "To: " + Juntar(para_));
+            if (!cc_.empty()) {
+                Cabecalho(cabecalhos, "Cc: " + Juntar(cc_));
+            }
+            if (!responderPara_.empty()) {
+                Cabecalho(cabecalhos, "Reply-To: " + Juntar(responderPara_));
+            }
+            Cabecalho(cabecalhos, "Subject: " + TextoDeCabecalho(subject_));
+            Cabecalho(cabecalhos, "Message-ID: " + IdMensagem(remetente));
+            if (ConfirmacaoLeitura) {
+                Cabecalho(cabecalhos, "Disposition-Notification-To: <" + remetente + ">");
+            }
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.get());
+
+            mime.reset(curl_mime_init(h));
+            if (!mime) {
                 Falhar("Memória insuficiente para montar o e-mail");
             }
-            if (!plano.empty()) {
-                ParteTexto(alternativa.get(), plano, "text/plain; charset=UTF-8");
+            // The body: HTML with its plain alternative, or plain text. An empty HTML part is left
+            // out: readers prefer the HTML alternative and would show an empty message.
+            const std::string& html = body_;
+            const std::string& plano = IsHTML ? altBody_ : (body_.empty() ? altBody_ : body_);
+            if (IsHTML && !html.empty()) {
+                MimePtr alternativa(curl_mime_init(h));
+                if (!alternativa) {
+                    Falhar("Memória insuficiente para montar o e-mail");
+                }
+                if (!plano.empty()) {
+                    ParteTexto(alternativa.get(), plano, "text/plain; charset=UTF-8");
+                }
+                ParteTexto(alternativa.get(), html, "text/html; charset=UTF-8");
+                curl_mimepart* p = curl_mime_addpart(mime.get());
+                if (p == nullptr || curl_mime_subparts(p, alternativa.get()) != CURLE_OK) {
+                    Falhar("Memória insuficiente para montar o e-mail");
+                }
+                (void)alternativa.release(); // now owned by the part
+                curl_mime_type(p, "multipart/alternative");
+            } else {
+                ParteTexto(mime.get(), plano, "text/plain; charset=UTF-8");
             }
-            ParteTexto(alternativa.get(), html, "text/html; charset=UTF-8");
-            curl_mimepart* p = curl_mime_addpart(mime.get());
-            if (p == nullptr || curl_mime_subparts(p, alternativa.get()) != CURLE_OK) {
-                Falhar("Memória insuficiente para montar o e-mail");
+            for (const auto& a : anexos_) {
+                curl_mimepart* p = curl_mime_addpart(mime.get());
+                const std::string nome = SoAsciiImprimivel(a.nome) ? a.nome : PalavrasCodificadas(a.nome);
+                if (p == nullptr || curl_mime_data(p, a.conteudo.data(), a.conteudo.size()) != CURLE_OK ||
+                    curl_mime_filename(p, nome.c_str()) != CURLE_OK ||
+                    curl_mime_type(p, TipoDoAnexo(a.nome).c_str()) != CURLE_OK ||
+                    curl_mime_encoder(p, "base64") != CURLE_OK) {
+                    Falhar("Memória insuficiente para montar o e-mail");
+                }
             }
-            (void)alternativa.release(); // now owned by the part
-            curl_mime_type(p, "multipart/alternative");
-        } else {
-            ParteTexto(mime.get(), plano, "text/plain; charset=UTF-8");
-        }
-        for (const auto& a : anexos_) {
-            curl_mimepart* p = curl_mime_addpart(mime.get());
-            const std::string nome = SoAsciiImprimivel(a.nome) ? a.nome : PalavrasCodificadas(a.nome);
-            if (p == nullptr || curl_mime_data(p, a.conteudo.data(), a.conteudo.size()) != CURLE_OK ||
-                curl_mime_filename(p, nome.c_str()) != CURLE_OK ||
-                curl_mime_type(p, TipoDoAnexo(a.nome).c_str()) != CURLE_OK ||
-                curl_mime_encoder(p, "base64") != CURLE_OK) {
-                Falhar("Memória insuficiente para montar o e-mail");
+            curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+            if (Progresso != nullptr) {
+                curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, InformarProgresso);
+                curl_easy_setopt(h, CURLOPT_XFERINFODATA, Progresso);
+                curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
             }
-        }
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
-        t.codigo = curl_easy_perform(h);
-        OPENSSL_cleanse(senha.data(), senha.size());
-        t.resposta = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.resposta);
-        t.detalhe = erro;
-        if (t.codigo == CURLE_OK) {
-            return;
+            t.codigo = curl_easy_perform(h);
+            OPENSSL_cleanse(senha.data(), senha.size());
+            t.resposta = 0;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.resposta);
+            t.detalhe = erro;
+            if (t.codigo == CURLE_OK) {
+                return;
+            }
+            if (!Passageira(t) || n == maxTentativas) {
+                break;
+            }
+            if (IntervaloTentativas > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(IntervaloTentativas));
+            }
         }
-        if (!Passageira(t) || n == maxTentativas) {
-            break;
-        }
-        if (IntervaloTentativas > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(IntervaloTentativas));
-        }
+        Falhar("Erro ao enviar o e-mail pelo servidor " + servidor + ": " +
+               Descricao(t, credenciaisSemTlsPedido) + ".");
+    };
+    if (Progresso != nullptr) {
+        Progresso->executar(enviar);
+    } else {
+        enviar();
     }
-    Falhar("Erro ao enviar o e-mail: " + Descricao(t, credenciaisSemTlsPedido) + ".");
 }
 
 } // namespace varmet::engine

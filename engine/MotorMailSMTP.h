@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace varmet::config {
+class Andamento;
+}
+
 namespace varmet::engine {
 
 // The SMTP mail component, on libcurl. Messages are UTF-8: plain text, or HTML with a plain-text
@@ -35,6 +39,8 @@ public:
     int IntervaloTentativas = 1000;    // ms between attempts
     int TimeOut = 30000;               // ms: connection, and longest time without data moving
     std::string ArquivoCA;             // extra trusted authorities (PEM), besides the system's
+    // When set, Send runs the exchange through it (executar) and reports the bytes sent.
+    config::Andamento* Progresso = nullptr;
 
     std::string From;
     std::string FromName;
@@ -53,7 +59,8 @@ public:
     void AddAttachment(const std::string& conteudo, const std::string& nome) override;
     // Reads the file now; a missing or unreadable file is refused.
     void AddAttachmentFile(const std::string& arquivo) override;
-    // Raises EMotorDFeException with a Portuguese message when the message cannot be sent.
+    // Raises EMotorDFeException with a Portuguese message naming the server ("host:port") when
+    // the message cannot be sent.
     void Send() override;
 
     const std::vector<std::string>& Destinatarios() const { return para_; }

@@ -2,6 +2,7 @@
 
 #include "lifecycle/Email.h"
 
+#include "config/Andamento.h"
 #include "config/Dialogos.h"
 #include "config/ProgramFolder.h"
 #include "data/DtmMDFE.h"
@@ -85,6 +86,12 @@ std::vector<std::string> CorpoEmailMDFe(const mdfe::TMDFe& m) {
 
 bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
                      const OpcoesEmailMDFe& opcoes) {
+    config::AndamentoDireto direto;
+    return EnviarEmailMDFe(dtm, xmlAutorizado, opcoes, direto);
+}
+
+bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
+                     const OpcoesEmailMDFe& opcoes, config::Andamento& andamento) {
     Configurar(dtm);
     if (Aparar(opcoes.destinatario).empty())
         throw std::runtime_error(kMsgDestinatarioNaoInformado);
@@ -113,6 +120,14 @@ bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
             if (opcoes.anexarPdf)
                 std::filesystem::create_directories(config::ProgramFolder() / "PDF");
         }
+        andamento.etapa(opcoes.anexarPdf ? "Gerando o DAMDFE e enviando o e-mail..."
+                                         : "Enviando o e-mail...");
+        // The mail component reports to this run only.
+        struct Progresso {
+            engine::TMotorMailSMTP& mail;
+            ~Progresso() { mail.Progresso = nullptr; }
+        } progresso{dtm.MotorMail};
+        dtm.MotorMail.Progresso = &andamento;
         item.EnviarEmail(opcoes.destinatario, assunto, corpo, opcoes.anexarPdf);
         dtm.dialogos().fecharEspera();
         dtm.dialogos().mensagem(kMsgEnviadoComSucessoEmail, "E-Mail", config::Icone::Informacao);

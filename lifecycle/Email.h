@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace varmet::config {
+class Andamento;
+}
 namespace varmet::mdfe {
 class TMDFe;
 }
@@ -32,8 +35,11 @@ std::string AssuntoEmailMDFe(const mdfe::TMDFe& mdfe);
 std::vector<std::string> CorpoEmailMDFe(const mdfe::TMDFe& mdfe);
 
 // Configures the engine, checks the recipient (raises kMsgDestinatarioNaoInformado), loads the
-// XML and sends. Returns true after "Enviado com sucesso!"; a failure while sending is shown as
-// an error notice and gives false (the dialog stays open). Other failures raise.
+// XML and sends, the exchange with the mail server through andamento.executar. Returns true
+// after "Enviado com sucesso!"; a failure while sending is shown as an error notice naming the
+// server and gives false (the dialog stays open). Other failures raise.
+bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
+                     const OpcoesEmailMDFe& opcoes, config::Andamento& andamento);
 bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
                      const OpcoesEmailMDFe& opcoes);
 

@@ -2,6 +2,7 @@
 
 #include "lifecycle/ExportacaoXml.h"
 
+#include "config/Andamento.h"
 #include "config/Dialogos.h"
 #include "data/DataSet.h"
 #include "data/DtmDefault.h"
@@ -11,13 +12,14 @@
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
+#include "engine/TextoManifesto.h"
 #include "lifecycle/Email.h"
+#include "mdfe/TextoXml.h"
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,14 +53,49 @@ std::string NomeSeguro(const std::string& chave) {
     return c;
 }
 
+// The value of attribute `nome` in the first start tag `tag` found from `de`; empty when absent.
+std::string Atributo(const std::string& xml, const std::string& tag, const std::string& nome,
+                     std::size_t de = 0) {
+    const auto ini = xml.find("<" + tag, de);
+    if (ini == std::string::npos)
+        return {};
+    const auto fimTag = xml.find('>', ini);
+    const auto atr = xml.find(" " + nome + "=\"", ini);
+    if (atr == std::string::npos || atr > fimTag)
+        return {};
+    const auto valor = atr + nome.size() + 3;
+    const auto aspas = xml.find('"', valor);
+    return aspas == std::string::npos ? std::string() : xml.substr(valor, aspas - valor);
+}
+
+// The cancellation event (a procEventoMDFe of type 110111 holding the signed event) in what was
+// recorded for the manifest: the event itself, or the situation query's answer carrying it.
+// An event cut out of an answer gets the MDF-e namespace it inherited there.
+std::string EventoCancelamento(const std::string& texto) {
+    static const std::string kFim = "</procEventoMDFe>";
+    for (auto pos = texto.find("<procEventoMDFe"); pos != std::string::npos;
+         pos = texto.find("<procEventoMDFe", pos + 1)) {
+        const auto fim = texto.find(kFim, pos);
+        if (fim == std::string::npos)
+            break;
+        std::string evento = texto.substr(pos, fim + kFim.size() - pos);
+        if (evento.find("<tpEvento>110111</tpEvento>") == std::string::npos ||
+            evento.find("<eventoMDFe") == std::string::npos)
+            continue;
+        if (Atributo(evento, "procEventoMDFe", "xmlns").empty())
+            evento.insert(std::strlen("<procEventoMDFe"),
+                          std::string(" xmlns=\"") + engine::kNameSpaceMDFe + "\"");
+        return evento;
+    }
+    return {};
+}
+
 // mkdtemp: a folder of that prefix that did not exist, readable by its owner only.
 fs::path PastaPrivada(const fs::path& prefixo) {
     std::string modelo = prefixo.string() + "XXXXXX";
-    if (::mkdtemp(modelo.data()) == nullptr) {
-        const int erro = errno;
-        throw std::runtime_error("Não foi possível criar a pasta de trabalho " + prefixo.string() +
-                                 ": " + std::to_string(erro) + " - " + std::strerror(erro));
-    }
+    if (::mkdtemp(modelo.data()) == nullptr)
+        throw std::runtime_error("Não foi possível criar a pasta de trabalho em " +
+                                 prefixo.parent_path().string() + ".");
     return modelo;
 }
 
@@ -74,20 +111,24 @@ struct ZipDescartar {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 
+void InformarZip(zip_t*, double parte, void* andamento) {
+    static_cast<config::Andamento*>(andamento)->avancar(static_cast<std::int64_t>(parte * 1000),
+                                                        1000);
+}
+
 // Packs every file of `pasta` under the folder name "MDFE" (deflate) into `destino`. The
 // library writes a temporary file beside the destination and renames it over the destination
-// when the archive is complete: a failure leaves the former file untouched.
-void Compactar(const fs::path& pasta, const std::string& destino) {
+// when the archive is complete: a failure leaves the former file untouched. Runs on a worker
+// thread: files and libzip only.
+void Compactar(const fs::path& pasta, const std::string& destino, config::Andamento& andamento) {
+    const std::string falha = "Não foi possível gravar o arquivo compactado " + destino +
+                              ": verifique se a pasta existe e se há espaço e permissão de "
+                              "gravação nela.";
     int erro = 0;
     std::unique_ptr<zip_t, ZipDescartar> z(
         zip_open(destino.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro));
-    if (!z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, erro);
-        const std::string texto = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        throw std::runtime_error("Não foi possível criar o arquivo " + destino + ": " + texto);
-    }
+    if (!z)
+        throw std::runtime_error(falha);
     std::vector<fs::path> arquivos;
     for (const auto& entrada : fs::directory_iterator(pasta)) {
         if (entrada.is_regular_file())
@@ -100,23 +141,49 @@ void Compactar(const fs::path& pasta, const std::string& destino) {
     for (const fs::path& arquivo : arquivos) {
         zip_source_t* fonte = zip_source_file(z.get(), arquivo.c_str(), 0, 0);
         if (fonte == nullptr)
-            throw std::runtime_error(zip_strerror(z.get()));
+            throw std::runtime_error("Não foi possível ler o documento " + arquivo.string());
         const std::string nome = "MDFE/" + arquivo.filename().string();
         const zip_int64_t indice =
             zip_file_add(z.get(), nome.c_str(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (indice < 0) {
             zip_source_free(fonte);
-            throw std::runtime_error(zip_strerror(z.get()));
+            throw std::runtime_error(falha);
         }
         if (zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE,
                                      0) != 0)
-            throw std::runtime_error(zip_strerror(z.get()));
+            throw std::runtime_error(falha);
     }
+    zip_register_progress_callback_with_state(z.get(), 0.01, InformarZip, nullptr, &andamento);
     if (zip_close(z.get()) != 0)
-        throw std::runtime_error("Erro ao gravar o arquivo compactado:\r\n" +
-                                 std::string(zip_strerror(z.get())));
+        throw std::runtime_error(falha);
     z.release(); // closed: nothing left to discard
 }
+
+std::string Descricao(const DocumentoPeriodo& d) {
+    return "MDF-e " + std::to_string(d.idMdfe) + ", série " + std::to_string(d.idSerie) +
+           " (chave " + Aparar(d.chave) + ")";
+}
+
+// Removes the work folder when the run ends, however it ends.
+struct RemoverPasta {
+    fs::path pasta;
+    ~RemoverPasta() {
+        std::error_code ignorado;
+        if (!pasta.empty())
+            fs::remove_all(pasta, ignorado);
+    }
+};
+
+// The mail component reports to the run's progress while it sends.
+struct ProgressoDoEnvio {
+    engine::TMotorMailSMTP& mail;
+    ProgressoDoEnvio(engine::TMotorMailSMTP& m, config::Andamento& a) : mail(m) {
+        mail.Progresso = &a;
+    }
+    ~ProgressoDoEnvio() { mail.Progresso = nullptr; }
+    ProgressoDoEnvio(const ProgressoDoEnvio&) = delete;
+    ProgressoDoEnvio& operator=(const ProgressoDoEnvio&) = delete;
+};
 
 } // namespace
 
@@ -157,6 +224,30 @@ std::vector<std::string> CorpoEmailContabilidade(const data::TEmitenteClass& emp
     };
 }
 
+ArquivosDocumento ArquivosDoDocumento(const DocumentoPeriodo& d) {
+    const std::string chave = NomeSeguro(d.chave);
+    ArquivosDocumento a;
+    if (d.xmlProtocolo.find("<mdfeProc") == std::string::npos ||
+        d.xmlProtocolo.find("<protMDFe") == std::string::npos) {
+        a.motivo = kMotivoSemProtocolo;
+        return a;
+    }
+    if (Aparar(d.situacao) == "C") {
+        const std::string evento = EventoCancelamento(d.xmlCancelamento);
+        const std::string id = mdfe::DigitsOnly(
+            Atributo(evento, "infEvento", "Id", evento.find("<eventoMDFe")));
+        if (evento.empty() || id.empty()) {
+            a.motivo = kMotivoSemEventoCancelamento;
+            return a;
+        }
+        a.nomeEvento = id + "-procEventoMDFe.xml";
+        a.evento = engine::ComDeclaracaoUtf8(evento) + "\r\n";
+    }
+    a.nomeXml = chave + "-procMDFe.xml";
+    a.xml = d.xmlProtocolo + "\r\n";
+    return a;
+}
+
 TExportacaoXml::TExportacaoXml(data::TdtmMDFE& dtm, std::unique_ptr<engine::TDAMDFeClass> damdfe)
     : dtm_(dtm), motor_(std::make_unique<engine::TMotorMDFe>()), damdfe_(std::move(damdfe)) {
     if (damdfe_)
@@ -167,76 +258,153 @@ TExportacaoXml::~TExportacaoXml() {
     motor_->SetDAMDFE(nullptr);
 }
 
-void TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher) {
+bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher) {
+    config::AndamentoDireto direto;
+    return Enviar(opcoes, escolher, direto);
+}
+
+bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher,
+                            config::Andamento& andamento) {
     if (opcoes.periodo.inicial.date() > opcoes.periodo.final.date())
         throw std::runtime_error(kMsgPeriodoIncorreto);
     if (Aparar(opcoes.destinatario).empty())
         throw std::runtime_error(kMsgDestinatarioNaoInformado);
-    GerarArquivos(opcoes, escolher);
-    EnviarEmail(opcoes);
-}
-
-void TExportacaoXml::GerarArquivos(const OpcoesExportacao& opcoes,
-                                   const EscolherArquivo& escolher) {
-    data::DataSet qry(dtm_.dtmDefault().cnx_BD, "qryXML_MDFE");
-    qry.setSql("SELECT XML_STRING, XML_CHAVE FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA AND "
-               "ID_SITUACAO = 'E' AND CAST(DATAHORA_EMISSAO AS DATE) BETWEEN CAST(:I AS DATE) "
-               "AND CAST(:F AS DATE) ORDER BY ID_SERIE, ID_MDFE");
-    qry.setParam("ID_EMPRESA", dtm_.emitente().ID);
-    qry.setParam("I", opcoes.periodo.inicial.date());
-    qry.setParam("F", opcoes.periodo.final.date());
-    qry.open();
-    if (qry.eof())
+    const std::vector<DocumentoPeriodo> documentos = LerDocumentos(opcoes.periodo);
+    if (documentos.empty())
         throw std::runtime_error(kMsgSemRegistrosPeriodo);
 
     config::Dialogos& dialogos = dtm_.dialogos();
+    const auto erro = [&dialogos](const char* inicio, const std::string& texto) {
+        dialogos.mensagem(std::string(inicio) + "\r\n" + texto + "\r\n\r\n" + kMsgEmailNaoEnviado,
+                          "Erro", config::Icone::Erro);
+        return false;
+    };
+    RemoverPasta limpeza;
+    std::vector<std::string> naoIncluidos;
+    fs::path documentosPasta;
     try {
         // A new private folder in the shared temporary folder: a name fixed in advance could be
         // taken there by another user.
-        const fs::path trabalho = PastaPrivada(
+        limpeza.pasta = PastaPrivada(
             fs::temp_directory_path() / ("VBS_DIR_" + dtm_.Agora().format("yymmddhhnnss") + "_"));
-        trabalho_ = trabalho.string();
-        const fs::path documentos = trabalho / "MDFE";
-        fs::create_directory(documentos);
-
-        try {
-            for (qry.first(); !qry.eof(); qry.next()) {
-                const std::string chave = NomeSeguro(qry.field("XML_CHAVE").asString());
-                const std::string xml = qry.field("XML_STRING").asString();
-                GravarArquivo(documentos / (chave + "-procMDFe.xml"), xml + "\r\n");
-                if (opcoes.anexarPdf) {
-                    auto& manifestos = motor_->Manifestos();
-                    manifestos.Clear();
-                    if (manifestos.LoadFromString(xml)) {
-                        if (!damdfe_)
-                            throw std::runtime_error("Componente DAMDFE não associado.");
-                        damdfe_->SetPathPDF(documentos.string() + "/");
-                        manifestos.ImprimirPDF();
-                    }
-                }
-            }
-        } catch (const std::exception& e) {
-            qry.close();
-            dialogos.mensagem(std::string(kMsgErroGravarDocumentos) + "\r\n" + e.what(), "Erro",
-                              config::Icone::Erro);
-        }
-        qry.close();
-
-        const std::optional<std::string> escolhido =
-            escolher(NomeZipProposto(dtm_.emitente().CNPJ, opcoes.periodo));
-        if (!escolhido)
-            return; // the work folder stays; the e-mail goes with the ZIP chosen before
-        Compactar(documentos, *escolhido);
-        zip_ = *escolhido;
-        std::error_code ignorado;
-        fs::remove_all(trabalho, ignorado);
+        trabalho_ = limpeza.pasta.string();
+        documentosPasta = limpeza.pasta / "MDFE";
+        fs::create_directory(documentosPasta);
     } catch (const std::exception& e) {
-        dialogos.mensagem(std::string(kMsgErroGeracaoArquivos) + "\r\n" + e.what(), "Erro",
-                          config::Icone::Erro);
+        return erro(kMsgErroGeracaoArquivos, e.what());
     }
+    if (!GravarDocumentos(opcoes, documentos, documentosPasta.string(), andamento, naoIncluidos))
+        return false;
+    if (naoIncluidos.size() == documentos.size()) {
+        std::string texto = kMsgNadaExportado;
+        for (const std::string& linha : naoIncluidos)
+            texto += "\r\n" + linha;
+        dialogos.mensagem(texto, "Aviso!", config::Icone::Aviso);
+        return false;
+    }
+
+    const std::optional<std::string> escolhido =
+        escolher(NomeZipProposto(dtm_.emitente().CNPJ, opcoes.periodo));
+    if (!escolhido || Aparar(*escolhido).empty()) {
+        dialogos.mensagem(kMsgArquivoNaoEscolhido, "Aviso!", config::Icone::Aviso);
+        return false;
+    }
+    try {
+        andamento.etapa("Compactando os documentos...");
+        andamento.executar([&] { Compactar(documentosPasta, *escolhido, andamento); });
+        zip_ = *escolhido;
+    } catch (const std::exception& e) {
+        return erro(kMsgErroGeracaoArquivos, e.what());
+    }
+
+    if (!EnviarEmail(opcoes, *escolhido, andamento))
+        return false;
+    std::string texto = kMsgEnviadoComSucessoEmail;
+    if (!naoIncluidos.empty()) {
+        texto += std::string("\r\n\r\n") + kMsgNaoIncluidos;
+        for (const std::string& linha : naoIncluidos)
+            texto += "\r\n" + linha;
+    }
+    dialogos.mensagem(texto, "E-Mail",
+                      naoIncluidos.empty() ? config::Icone::Informacao : config::Icone::Aviso);
+    return true;
 }
 
-void TExportacaoXml::EnviarEmail(const OpcoesExportacao& opcoes) {
+std::vector<DocumentoPeriodo> TExportacaoXml::LerDocumentos(const Periodo& periodo) {
+    data::DataSet qry(dtm_.dtmDefault().cnx_BD, "qryXML_MDFE");
+    qry.setSql("SELECT ID_MDFE, ID_SERIE, ID_SITUACAO, XML_CHAVE, XML_STRING_PROTOCOLO, "
+               "XML_CANC_STRING, XML_CANC_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA AND "
+               "ID_SITUACAO IN ('E', 'F', 'C') AND CAST(DATAHORA_EMISSAO AS DATE) BETWEEN "
+               "CAST(:I AS DATE) AND CAST(:F AS DATE) ORDER BY ID_SERIE, ID_MDFE");
+    qry.setParam("ID_EMPRESA", dtm_.emitente().ID);
+    qry.setParam("I", periodo.inicial.date());
+    qry.setParam("F", periodo.final.date());
+    qry.open();
+    std::vector<DocumentoPeriodo> documentos;
+    for (qry.first(); !qry.eof(); qry.next()) {
+        documentos.push_back({static_cast<int>(qry.field("ID_MDFE").asInteger()),
+                              static_cast<int>(qry.field("ID_SERIE").asInteger()),
+                              qry.field("ID_SITUACAO").asString(),
+                              qry.field("XML_CHAVE").asString(),
+                              qry.field("XML_STRING_PROTOCOLO").asString(),
+                              qry.field("XML_CANC_STRING").asString(),
+                              qry.field("XML_CANC_PROTOCOLO").asString()});
+    }
+    qry.close();
+    return documentos;
+}
+
+bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
+                                      const std::vector<DocumentoPeriodo>& documentos,
+                                      const std::string& pasta, config::Andamento& andamento,
+                                      std::vector<std::string>& naoIncluidos) {
+    andamento.etapa(opcoes.anexarPdf ? "Gravando os documentos e os DAMDFE do período..."
+                                     : "Gravando os documentos do período...");
+    const auto total = static_cast<std::int64_t>(documentos.size());
+    std::int64_t feitos = 0;
+    try {
+        for (const DocumentoPeriodo& d : documentos) {
+            andamento.avancar(feitos++, total);
+            const ArquivosDocumento a = ArquivosDoDocumento(d);
+            if (!a.motivo.empty()) {
+                naoIncluidos.push_back(Descricao(d) + ": " + a.motivo);
+                continue;
+            }
+            GravarArquivo(fs::path(pasta) / a.nomeXml, a.xml);
+            if (!a.nomeEvento.empty())
+                GravarArquivo(fs::path(pasta) / a.nomeEvento, a.evento);
+            if (opcoes.anexarPdf)
+                GravarPdf(d, pasta);
+        }
+        andamento.avancar(total, total);
+    } catch (const std::exception& e) {
+        dtm_.dialogos().mensagem(std::string(kMsgErroGravarDocumentos) + "\r\n" + e.what() +
+                                     "\r\n\r\n" + kMsgEmailNaoEnviado,
+                                 "Erro", config::Icone::Erro);
+        return false;
+    }
+    return true;
+}
+
+void TExportacaoXml::GravarPdf(const DocumentoPeriodo& d, const std::string& pasta) {
+    if (!damdfe_)
+        throw std::runtime_error("Componente DAMDFE não associado.");
+    auto& manifestos = motor_->Manifestos();
+    manifestos.Clear();
+    if (!manifestos.LoadFromString(d.xmlProtocolo))
+        throw std::runtime_error("Não foi possível ler o XML do " + Descricao(d) + ".");
+    // The marks of the stored situation, as the manifest list prints them.
+    const std::string s = Aparar(d.situacao);
+    damdfe_->Cancelada = s == "C";
+    damdfe_->Encerrado = s == "F";
+    damdfe_->Protocolo = s == "C" ? d.cancProtocolo : std::string();
+    damdfe_->SetPathPDF(pasta + "/");
+    manifestos.ImprimirPDF();
+    damdfe_->Protocolo.clear();
+}
+
+bool TExportacaoXml::EnviarEmail(const OpcoesExportacao& opcoes, const std::string& zip,
+                                 config::Andamento& andamento) {
     config::Dialogos& dialogos = dtm_.dialogos();
     try {
         engine::TMotorMailSMTP& mail = dtm_.MotorMail;
@@ -273,15 +441,18 @@ void TExportacaoXml::EnviarEmail(const OpcoesExportacao& opcoes) {
             corpo += linha + "\r\n";
         mail.SetBody(corpo);
         mail.SetAltBody({});
-        mail.AddAttachmentFile(zip_);
+        mail.AddAttachmentFile(zip);
+        andamento.etapa("Enviando o e-mail para " + Aparar(opcoes.destinatario) + "...");
+        const ProgressoDoEnvio progresso(mail, andamento);
         mail.Send();
         dialogos.fecharEspera();
-        dialogos.mensagem(kMsgEnviadoComSucessoEmail, "E-Mail", config::Icone::Informacao);
     } catch (const std::exception& e) {
         dialogos.fecharEspera();
         dialogos.mensagem(std::string(kMsgErroEnviarEmailContabil) + "\r\n\r\n" + e.what(), "Erro",
                           config::Icone::Erro);
+        return false;
     }
+    return true;
 }
 
 } // namespace varmet::lifecycle

@@ -1,9 +1,13 @@
 #pragma once
 
-// The period's XML for the accounting office: the authorised manifests of the current company
-// issued in a period, written as files (optionally with their DAMDFE PDFs), packed into a ZIP
-// chosen by the operator and e-mailed. The confirm handler of the export dialog, which keeps
-// the chosen ZIP between runs while it is open.
+// The period's XML for the accounting office: every manifest of the current company that the
+// authority authorised in a period (authorised, closed, and cancelled ones with their
+// cancellation event) written as files, optionally with their DAMDFE PDFs, packed into a ZIP
+// chosen by the operator and e-mailed. The confirm handler of the export dialog.
+//
+// Only a ZIP written by the same run, with every document written and packed, is mailed: a
+// failure, a cancelled file dialog or a period with nothing to export ends the run with a
+// message saying why, and nothing is sent.
 
 #include "engine/DAMDFeClass.h"
 #include "mdfe/DateTime.h"
@@ -14,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace varmet::config {
+class Andamento;
+}
 namespace varmet::data {
 class TdtmMDFE;
 class TEmitenteClass;
@@ -36,6 +43,16 @@ inline constexpr const char* kMsgErroGravarDocumentos =
     "Ocorreu o seguinte erro ao gravar os documentos do período:";
 inline constexpr const char* kMsgErroEnviarEmailContabil =
     "Ocorreu o seguinte erro ao enviar o e-mail ao escritório contábil:";
+inline constexpr const char* kMsgEmailNaoEnviado = "O e-mail não foi enviado.";
+inline constexpr const char* kMsgArquivoNaoEscolhido =
+    "Nenhum arquivo foi escolhido para gravar os documentos: o e-mail não foi enviado.";
+inline constexpr const char* kMsgNadaExportado =
+    "Nenhum MDF-e do período pôde ser exportado; o e-mail não foi enviado:";
+inline constexpr const char* kMsgNaoIncluidos = "Não foram incluídos no arquivo:";
+inline constexpr const char* kMotivoSemProtocolo =
+    "sem o protocolo de autorização gravado (use \"Consultar Situação\" para obtê-lo)";
+inline constexpr const char* kMotivoSemEventoCancelamento =
+    "cancelado sem o arquivo do evento de cancelamento (use \"Consultar Situação\" para obtê-lo)";
 
 struct Periodo {
     mdfe::DateTime inicial; // dates (no time), both inclusive
@@ -47,6 +64,28 @@ Periodo PeriodoPadrao(mdfe::DateTime hoje);
 std::string NomeZipProposto(const std::string& cnpj, const Periodo& periodo);
 std::vector<std::string> CorpoEmailContabilidade(const data::TEmitenteClass& empresa,
                                                  const Periodo& periodo);
+
+// One manifest of the period as stored (authorised "E", closed "F" or cancelled "C").
+struct DocumentoPeriodo {
+    int idMdfe = 0;
+    int idSerie = 0;
+    std::string situacao;
+    std::string chave;           // XML_CHAVE
+    std::string xmlProtocolo;    // XML_STRING_PROTOCOLO: the document with its protocol
+    std::string xmlCancelamento; // XML_CANC_STRING: the cancellation event as recorded
+    std::string cancProtocolo;   // XML_CANC_PROTOCOLO
+};
+
+// What the export writes for a manifest: key + "-procMDFe.xml" with the document and its
+// protocol, and for a cancelled one the event's Id digits + "-procEventoMDFe.xml" with the
+// cancellation event; or, in `motivo`, why it is left out (no stored protocol, no cancellation
+// event). A key that cannot name a file raises.
+struct ArquivosDocumento {
+    std::string nomeXml, xml;
+    std::string nomeEvento, evento; // cancelled manifests only
+    std::string motivo;             // not empty: nothing is written
+};
+ArquivosDocumento ArquivosDoDocumento(const DocumentoPeriodo& documento);
 
 struct OpcoesExportacao {
     std::string destinatario;
@@ -69,20 +108,30 @@ public:
     TExportacaoXml& operator=(const TExportacaoXml&) = delete;
 
     // Confirm: raises for a reversed period, an empty recipient or a period without
-    // manifests; writing and packing failures, and e-mail failures, are shown as error
-    // notices (the e-mail is still tried after a packing failure). The ZIP replaces the chosen
-    // file in one step: a failed run leaves the former file as it was.
-    void Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher);
+    // manifests. Writes the documents in a new private work folder (reporting each), asks for
+    // the ZIP file, packs them (the archive replaces the chosen file in one step: a failed run
+    // leaves a former file as it was) and mails it, the blocking parts through
+    // andamento.executar. Every other outcome is shown as a message; true when the e-mail went.
+    // The work folder is removed in every case.
+    bool Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher,
+                config::Andamento& andamento);
+    bool Enviar(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher);
 
+    // The last ZIP this export wrote (empty until one was written).
     const std::string& ArquivoZip() const { return zip_; }
-    // The last run's work folder (removed after a packed run; kept after a failure or a
-    // cancelled file dialog).
+    // The last run's work folder (already removed).
     const std::string& PastaTrabalho() const { return trabalho_; }
     engine::TMotorMDFe& Motor() { return *motor_; }
 
 private:
-    void GerarArquivos(const OpcoesExportacao& opcoes, const EscolherArquivo& escolher);
-    void EnviarEmail(const OpcoesExportacao& opcoes);
+    std::vector<DocumentoPeriodo> LerDocumentos(const Periodo& periodo);
+    bool GravarDocumentos(const OpcoesExportacao& opcoes,
+                          const std::vector<DocumentoPeriodo>& documentos,
+                          const std::string& pasta, config::Andamento& andamento,
+                          std::vector<std::string>& naoIncluidos);
+    void GravarPdf(const DocumentoPeriodo& documento, const std::string& pasta);
+    bool EnviarEmail(const OpcoesExportacao& opcoes, const std::string& zip,
+                     config::Andamento& andamento);
 
     data::TdtmMDFE& dtm_;
     std::unique_ptr<engine::TMotorMDFe> motor_;

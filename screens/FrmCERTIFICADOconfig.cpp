@@ -1,8 +1,14 @@
 #include "screens/FrmCERTIFICADOconfig.h"
 
+#include "config/Dialogos.h"
 #include "data/DataSet.h"
 #include "data/DtmDefault.h"
+#include "data/EmitenteClass.h"
+#include "data/Mascaras.h"
 #include "data/ProtecaoSegredos.h"
+#include "engine/ssl/RepositorioCertificados.h"
+#include "engine/ssl/ValidadeCertificado.h"
+#include "screens/FrmImportarCertificado.h"
 #include "screens/SeletorCertificado.h"
 #include "ui/LigacaoCampo.h"
 #include "ui/LigacaoValores.h"
@@ -98,7 +104,7 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     auto* grpCertificado = new QGroupBox("Certificado", tabDefault);
     auto* gc = new QGridLayout(grpCertificado);
     gc->addWidget(rotulo(grpCertificado, "Número de Série"), 0, 0);
-    gc->addWidget(rotulo(grpCertificado, "Senha"), 0, 2);
+    gc->addWidget(rotulo(grpCertificado, "Senha"), 0, 3);
     edtCERTIFICADO_NUMERO = edit(grpCertificado, "CERTIFICADO_NUMERO");
     gc->addWidget(edtCERTIFICADO_NUMERO, 1, 0);
     btnCertificado = new QPushButton("...", grpCertificado);
@@ -107,10 +113,19 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     btnCertificado->setAutoDefault(false);
     btnCertificado->setFixedWidth(32);
     gc->addWidget(btnCertificado, 1, 1);
+    btnImportarCertificado = new QPushButton("Importar...", grpCertificado);
+    btnImportarCertificado->setObjectName("btnImportarCertificado");
+    btnImportarCertificado->setToolTip("Importar um certificado digital (arquivo PFX/P12)");
+    btnImportarCertificado->setAutoDefault(false);
+    gc->addWidget(btnImportarCertificado, 1, 2);
     edtCERTIFICADO_SENHA = edit(grpCertificado, "CERTIFICADO_SENHA", true);
-    gc->addWidget(edtCERTIFICADO_SENHA, 1, 2);
+    gc->addWidget(edtCERTIFICADO_SENHA, 1, 3);
+    lblCertificadoDados = new QLabel(grpCertificado);
+    lblCertificadoDados->setObjectName("lblCertificadoDados");
+    lblCertificadoDados->setWordWrap(true);
+    gc->addWidget(lblCertificadoDados, 2, 0, 1, 4);
     gc->setColumnStretch(0, 3);
-    gc->setColumnStretch(2, 2);
+    gc->setColumnStretch(3, 2);
     conf->addWidget(grpCertificado);
 
     auto* grpWeb = new QGroupBox("WebService", tabDefault);
@@ -229,8 +244,11 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     connect(cbxTIME_ZONE_MODO, &QComboBox::currentIndexChanged, this, [this] { aplicarFuso(); });
     connect(btnCertificado, &QPushButton::clicked, this,
             [this] { Protegido([this] { SelecionarCertificado(); }); });
+    connect(btnImportarCertificado, &QPushButton::clicked, this,
+            [this] { Protegido([this] { ImportarCertificado(); }); });
     connect(btnLogomarca, &QPushButton::clicked, this,
             [this] { Protegido([this] { ProcurarLogomarca(); }); });
+    connect(edtCERTIFICADO_NUMERO, &QLineEdit::textChanged, this, [this] { mostrarCertificado(); });
 }
 
 void TfrmCERTIFICADOconfig::showConfig(data::TdtmDefault& dtm, config::Dialogos& dialogos,
@@ -255,6 +273,32 @@ void TfrmCERTIFICADOconfig::Abrir() {
     }
     aplicarEmail();
     aplicarFuso();
+    mostrarCertificado();
+}
+
+void TfrmCERTIFICADOconfig::mostrarCertificado() {
+    const std::string serie = edtCERTIFICADO_NUMERO->text().trimmed().toStdString();
+    if (serie.empty()) {
+        lblCertificadoDados->setText("Nenhum certificado escolhido: importe o arquivo do "
+                                     "certificado (\"Importar...\") ou escolha-o (\"...\").");
+        return;
+    }
+    const engine::RepositorioCertificados repositorio =
+        PastaRepositorio.empty() ? engine::RepositorioCertificados()
+                                 : engine::RepositorioCertificados(PastaRepositorio);
+    const engine::CertificadoX509 c = repositorio.Localizar(serie);
+    if (c.Vazio()) {
+        lblCertificadoDados->setText("Certificado não encontrado neste computador: importe o "
+                                     "arquivo do certificado (\"Importar...\").");
+        return;
+    }
+    const engine::TDadosCertificado d = c.Dados();
+    std::string texto = d.RazaoSocial() + "  -  CNPJ " + data::FormatarCPFCNPJ(d.CNPJ) +
+                        "  -  emitido por " + d.Certificadora() + "  -  ";
+    texto += engine::Validade(d, mdfe::DateTime::now()) == engine::ValidadeCertificado::Vencido
+                 ? "VENCIDO em " + d.DataVenc.format("dd/mm/yyyy")
+                 : "válido até " + d.DataVenc.format("dd/mm/yyyy");
+    lblCertificadoDados->setText(QString::fromStdString(texto));
 }
 
 void TfrmCERTIFICADOconfig::aplicarEmail() {
@@ -281,14 +325,34 @@ void TfrmCERTIFICADOconfig::SelecionarCertificado() {
         ssl.SetSSLXmlSignLib(engine::TSSLXmlSignLib::xsLibXml2);
         ssl.PastaRepositorio = PastaRepositorio;
         ssl.Seletor = Seletor;
-        // The chosen certificate is opened with the password of the row.
-        if (const data::Field* senha = ds.findField("CERTIFICADO_SENHA"))
-            ssl.SetSenha(senha->asString());
         serie = ssl.SelecionarCertificado();
     }
+    if (serie.empty())
+        return; // cancelled: the certificate set stays
     if (!ds.editing())
         ds.edit();
     ds.field("CERTIFICADO_NUMERO").setString(serie);
+    const engine::RepositorioCertificados repositorio =
+        PastaRepositorio.empty() ? engine::RepositorioCertificados()
+                                 : engine::RepositorioCertificados(PastaRepositorio);
+    const engine::CertificadoX509 escolhido = repositorio.Localizar(serie);
+    const std::string aviso =
+        escolhido.Vazio() ? std::string()
+                          : engine::AvisoValidade(escolhido.Dados(), mdfe::DateTime::now());
+    if (!aviso.empty() && dialogos())
+        dialogos()->mensagem(aviso, "Aviso!", config::Icone::Aviso);
+}
+
+void TfrmCERTIFICADOconfig::ImportarCertificado() {
+    TfrmImportarCertificado tela(*dialogos(), dtm_.emitente().CNPJ, this);
+    tela.PastaRepositorio = PastaRepositorio;
+    if (tela.exec() != QDialog::Accepted)
+        return;
+    data::DataSet& ds = dtm_.tabCERTIFICADO_CONFIG;
+    if (!ds.editing())
+        ds.edit();
+    ds.field("CERTIFICADO_NUMERO").setString(tela.Importado().NumeroSerie);
+    ds.field("CERTIFICADO_SENHA").setString(tela.Senha());
 }
 
 void TfrmCERTIFICADOconfig::ProcurarLogomarca() {

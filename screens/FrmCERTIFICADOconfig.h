@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -52,8 +53,13 @@ public:
     std::string PastaRepositorio;
 
     // The certificate button: lists the store, lets the operator choose and stores the chosen
-    // serial number (empty when cancelled). A failure leaves the row unchanged and is thrown.
+    // serial number; cancelling keeps the serial already set. The password may be typed
+    // before or after. A certificate expiring within 30 days is warned about. A failure
+    // leaves the row unchanged and is thrown.
     void SelecionarCertificado();
+    // The import button: the import dialog; an imported certificate becomes the row's
+    // certificate, with the password it was opened with.
+    void ImportarCertificado();
     // The logo button: stores the chosen file's path.
     void ProcurarLogomarca();
 
@@ -61,6 +67,10 @@ public:
     QLineEdit* edtCERTIFICADO_NUMERO;
     QLineEdit* edtCERTIFICADO_SENHA;
     QPushButton* btnCertificado;
+    QPushButton* btnImportarCertificado;
+    // Holder, CNPJ, issuer and validity of the certificate set, as found in this computer's
+    // store.
+    QLabel* lblCertificadoDados;
     QComboBox* cbxWS_UF_DESTINO;
     QComboBox* cbxID_TIPO_AMBIENTE;
     QLineEdit* edtWS_PROXY_HOST;
@@ -87,6 +97,7 @@ public:
     QCheckBox* chkEMAIL_SENHA_TLS;
 
 private:
+    void mostrarCertificado();
     // The SMTP controls (TLS excepted) only while sending is on.
     void aplicarEmail();
     // "Fuso Horário" only in manual mode.

@@ -1,5 +1,8 @@
 #include "screens/SeletorCertificado.h"
 
+#include "data/Mascaras.h"
+#include "engine/ssl/ValidadeCertificado.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -7,67 +10,93 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace varmet::screens {
 
 namespace {
 
-QString dataTexto(const mdfe::DateTime& d) {
-    if (d.isNull())
-        return {};
-    char texto[16];
-    std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", d.day(), d.month(), d.year());
-    return texto;
-}
+enum Coluna { kTitular, kCNPJ, kEmissor, kValidade, kSerie, kColunas };
 
 } // namespace
 
-SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, QWidget* parent)
+SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, QWidget* parent,
+                                       mdfe::DateTime agora)
     : QDialog(parent) {
     setObjectName("SeletorCertificado");
-    setWindowTitle("Selecione um certificado");
-    resize(760, 320);
+    setWindowTitle("Selecione um Certificado");
+    resize(820, 320);
     // Widgets are owned by the dialog (Qt parents).
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Certificados digitais disponíveis:", this));
-    grade = new QTableWidget(static_cast<int>(lista.size()), 5, this);
+    layout->addWidget(new QLabel("Selecione o Certificado que deseja utilizar:", this));
+    const int linhas = static_cast<int>(lista.size());
+    grade = new QTableWidget(linhas, kColunas, this);
     grade->setObjectName("grade");
     grade->setHorizontalHeaderLabels(
-        {"Número de Série", "Emitido para", "CNPJ", "Validade", "Certificadora"});
+        {"Emitido para", "CNPJ", "Emitido por", "Validade", "Número de Série"});
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grade->verticalHeader()->hide();
     grade->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < static_cast<int>(lista.size()); ++i) {
+    for (int i = 0; i < linhas; ++i) {
         const engine::TDadosCertificado& c = lista[static_cast<std::size_t>(i)];
-        const QString colunas[] = {QString::fromStdString(c.NumeroSerie),
-                                   QString::fromStdString(c.RazaoSocial()),
-                                   QString::fromStdString(c.CNPJ), dataTexto(c.DataVenc),
-                                   QString::fromStdString(c.Certificadora())};
-        for (int j = 0; j < 5; ++j)
-            grade->setItem(i, j, new QTableWidgetItem(colunas[j]));
+        const bool vencido =
+            engine::Validade(c, agora) == engine::ValidadeCertificado::Vencido;
+        vencidos_.push_back(vencido);
+        const std::string validade =
+            c.DataVenc.isNull() ? std::string() : c.DataVenc.format("dd/mm/yyyy");
+        const std::string colunas[kColunas] = {
+            c.RazaoSocial(), data::FormatarCPFCNPJ(c.CNPJ), c.Certificadora(),
+            vencido ? validade + " (vencido)" : validade, c.NumeroSerie};
+        for (int j = 0; j < kColunas; ++j) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(colunas[j]));
+            if (vencido)
+                item->setForeground(Qt::gray);
+            grade->setItem(i, j, item);
+        }
     }
     grade->resizeColumnsToContents();
-    if (!lista.empty())
-        grade->selectRow(0);
     layout->addWidget(grade, 1);
+    lblAviso = new QLabel(this);
+    lblAviso->setObjectName("lblAviso");
+    layout->addWidget(lblAviso);
     auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botoes->button(QDialogButtonBox::Ok)->setText("OK");
+    btnOK = botoes->button(QDialogButtonBox::Ok);
+    btnOK->setText("OK");
     botoes->button(QDialogButtonBox::Cancel)->setText("Cancelar");
-    botoes->button(QDialogButtonBox::Ok)->setEnabled(!lista.empty());
     layout->addWidget(botoes);
-    connect(botoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::accepted, this, [this] {
+        if (!escolhido().empty())
+            accept();
+    });
     connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(grade, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    connect(grade, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (!escolhido().empty())
+            accept();
+    });
+    connect(grade, &QTableWidget::currentCellChanged, this, [this] { linhaMudou(); });
+    // The first certificate that can be chosen.
+    for (int i = 0; i < linhas; ++i) {
+        if (!vencidos_[static_cast<std::size_t>(i)]) {
+            grade->selectRow(i);
+            break;
+        }
+    }
+    linhaMudou();
+}
+
+void SeletorCertificado::linhaMudou() {
+    const int linha = grade->currentRow();
+    const bool vencido = linha >= 0 && vencidos_[static_cast<std::size_t>(linha)];
+    btnOK->setEnabled(linha >= 0 && !vencido);
+    lblAviso->setText(vencido ? "Este certificado está vencido e não pode ser usado para assinar."
+                              : QString());
 }
 
 std::string SeletorCertificado::escolhido() const {
     const int linha = grade->currentRow();
-    if (linha < 0 || !grade->item(linha, 0))
+    if (linha < 0 || vencidos_[static_cast<std::size_t>(linha)] || !grade->item(linha, kSerie))
         return {};
-    return grade->item(linha, 0)->text().toStdString();
+    return grade->item(linha, kSerie)->text().toStdString();
 }
 
 std::string SeletorCertificado::Escolher(const engine::TListaCertificados& lista, QWidget* parent) {

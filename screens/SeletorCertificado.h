@@ -1,17 +1,22 @@
 #pragma once
 
-// The certificate picker: the certificates of the user's store in a list (serial number, holder,
-// CNPJ, expiry, issuing authority); returns the chosen one's serial number, empty when the
-// operator cancels.
+// The certificate picker ("Selecione um Certificado"): the certificates offered (holder, CNPJ,
+// issuer, validity and serial number, whatever store they come from); returns the chosen one's
+// serial number, empty when the operator cancels. Expired certificates are marked and cannot
+// be chosen.
 
 #ifndef Q_MOC_RUN
 #include "engine/ssl/DadosCertificado.h"
+#include "mdfe/DateTime.h"
 #endif
 
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
+class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace varmet::screens {
@@ -19,14 +24,22 @@ namespace varmet::screens {
 class SeletorCertificado final : public QDialog {
     Q_OBJECT
 public:
-    explicit SeletorCertificado(const engine::TListaCertificados& lista, QWidget* parent = nullptr);
+    // agora: the moment validity is judged at.
+    explicit SeletorCertificado(const engine::TListaCertificados& lista, QWidget* parent = nullptr,
+                                mdfe::DateTime agora = mdfe::DateTime::now());
 
     QTableWidget* grade;
-    // The serial number of the chosen row ("" when none).
+    QLabel* lblAviso;
+    QPushButton* btnOK;
+    // The serial number of the chosen row ("" when none or expired).
     std::string escolhido() const;
 
     // Shows the picker modally.
     static std::string Escolher(const engine::TListaCertificados& lista, QWidget* parent = nullptr);
+
+private:
+    void linhaMudou();
+    std::vector<bool> vencidos_;
 };
 
 } // namespace varmet::screens

@@ -146,6 +146,10 @@ CertificadoX509 CertificadoX509::DePFX(std::string_view pfx, std::string_view se
     impl->chave.reset(chave);
     impl->cert.reset(cert);
     X509StackPtr pilha(ca);
+    // A file without a private key: its first certificate, keyless (the caller decides).
+    if (!impl->cert && !impl->chave && pilha && sk_X509_num(pilha.get()) > 0) {
+        impl->cert.reset(sk_X509_shift(pilha.get()));
+    }
     if (!impl->cert) {
         Falhar("O arquivo PFX não contém o certificado da chave privada.");
     }

@@ -89,6 +89,9 @@ public:
     void CarregarCertificadoSeNecessario();
     void DescarregarCertificado();
     bool CertificadoLido() const { return crypt_->CertificadoLido(); }
+    // Lists the store, lets Seletor choose and returns the chosen serial number (empty when
+    // cancelled), which becomes NumeroSerie; the key is opened only when first needed, so the
+    // password may be set after choosing.
     std::string SelecionarCertificado();
     void LerCertificadosStore();
     const TListaCertificados& ListaCertificados() const { return crypt_->ListaCertificados(); }

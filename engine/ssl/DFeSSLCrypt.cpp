@@ -224,8 +224,14 @@ std::string TDFeOpenSSL::SelecionarCertificado() {
     if (escolhido.empty()) {
         return {};
     }
+    // The choice is checked against the store but its key is not opened: the key's password
+    // may be given after choosing, and the key is opened when the certificate first signs.
+    const RepositorioCertificados repo =
+        ssl_.PastaRepositorio.empty() ? RepositorioCertificados() : RepositorioCertificados(ssl_.PastaRepositorio);
+    if (repo.Localizar(escolhido).Vazio()) {
+        throw EMotorDFeException("Certificado Série: \"" + escolhido + "\", não encontrado!");
+    }
     ssl_.SetNumeroSerie(escolhido);
-    ssl_.CarregarCertificado();
     return ssl_.NumeroSerie();
 }
 

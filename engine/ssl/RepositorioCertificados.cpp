@@ -88,11 +88,21 @@ fs::path RepositorioCertificados::PastaPadrao() {
     return fs::path(home != nullptr ? home : ".") / ".local" / "share" / "varmet" / "certificados";
 }
 
-TDadosCertificado RepositorioCertificados::Importar(std::string_view pfx, std::string_view senha) const {
-    const CertificadoX509 cert = CertificadoX509::DePFX(pfx, senha);
+CertificadoX509 RepositorioCertificados::Conferir(std::string_view pfx, std::string_view senha) {
+    CertificadoX509 cert = CertificadoX509::DePFX(pfx, senha);
     if (!cert.TemChave()) {
         throw EMotorDFeException("O arquivo PFX não contém a chave privada do certificado.");
     }
+    if (cert.Vencido()) {
+        throw EMotorDFeException("O certificado de " + cert.Dados().RazaoSocial() + " venceu em " +
+                                 cert.DataVenc().format("dd/mm/yyyy") +
+                                 " e não pode mais assinar documentos.");
+    }
+    return cert;
+}
+
+TDadosCertificado RepositorioCertificados::Importar(std::string_view pfx, std::string_view senha) const {
+    const CertificadoX509 cert = Conferir(pfx, senha);
     const std::string serie = cert.NumeroSerie();
     std::error_code ec;
     fs::create_directories(pasta_, ec);

@@ -22,8 +22,13 @@ public:
     static std::filesystem::path PastaPadrao();
     const std::filesystem::path& Pasta() const { return pasta_; }
 
-    // Imports a PKCS#12 file's certificate and key; returns the certificate's data. Importing
-    // the same certificate again replaces it.
+    // Opens a PKCS#12 file with its password and checks that its certificate can sign: a wrong
+    // password, a file that is not a PKCS#12 certificate, a certificate without its private
+    // key and an expired certificate are refused with a message for the operator.
+    static CertificadoX509 Conferir(std::string_view pfx, std::string_view senha);
+    // Imports a PKCS#12 file's certificate and key once Conferir accepts it; returns the
+    // certificate's data. Importing the same certificate again replaces it. A refused file
+    // leaves the store as it was.
     TDadosCertificado Importar(std::string_view pfx, std::string_view senha) const;
     // Every certificate of the store, in serial-number order (unreadable files are skipped).
     TListaCertificados Listar() const;

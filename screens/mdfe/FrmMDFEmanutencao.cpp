@@ -7,6 +7,7 @@
 #include "data/EmitenteClass.h"
 #include "data/ReabrirQuery.h"
 #include "lifecycle/Manutencao.h"
+#include "screens/mdfe/FrmENVIARemail.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
 #include "screens/mdfe/FrmMDFEeventos.h"
 #include "ui/DataSetModel.h"
@@ -137,13 +138,7 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     ligar(btnNovoDefault, [this] { NovoDefault(); });
     ligar(btnMDFEcancelar, [this] { Cancelar(); });
     ligar(btnMDFEencerrar, [this] { Encerrar(); });
-    // The e-mail screen is not part of this list yet.
-    for (QPushButton* b : {btnEmailEnviar}) {
-        ligar(b, [this] {
-            dialogos_.mensagem("Esta função ainda não está disponível nesta versão do programa.",
-                               "Aviso!", config::Icone::Informacao);
-        });
-    }
+    ligar(btnEmailEnviar, [this] { EnviarEmail(); });
 }
 
 void TfrmMDFEmanutencao::ConfigurarConsulta() {
@@ -238,6 +233,10 @@ void TfrmMDFEmanutencao::Encerrar() {
         return;
     reabrirNaLinha();
     Consultar();
+}
+
+void TfrmMDFEmanutencao::EnviarEmail() {
+    TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
 }
 
 void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }

@@ -50,6 +50,8 @@ public:
     void Cancelar();
     void Encerrar();
     void NovoDefault();
+    // The e-mail dialog for the row's authorised XML.
+    void EnviarEmail();
 
 protected:
     void ConfigurarConsulta() override;

@@ -12,6 +12,7 @@
 #include "screens/FrmCERTIFICADOconfig.h"
 #include "screens/FrmEMPRESASmanutencao.h"
 #include "screens/mdfe/FrmMDFEmanutencao.h"
+#include "screens/mdfe/FrmXMLgeracao.h"
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QAction>
@@ -278,6 +279,24 @@ TEST_F(Principal, ManifestMaintenanceHostsTheManifestList) {
     ASSERT_NE(lista, nullptr);
     EXPECT_TRUE(lista->isVisible());
     EXPECT_TRUE(lista->qryDefault()->active());
+    EXPECT_EQ(dialogos_.ultimo(), nullptr) << dialogos_.ultimo()->texto;
+}
+
+// "Enviar XML´s Contabilidade" opens the accountant export of the started company.
+TEST_F(Principal, AccountantExportOpensItsDialog) {
+    iniciarEmpresa();
+    ASSERT_TRUE(Aguardar([&] { return w_->actGerarXMLContabilidade->isEnabled(); }));
+    bool aberto = false;
+    QTimer::singleShot(0, [&] {
+        auto* tela = dynamic_cast<screens::TfrmXMLgeracao*>(QApplication::activeModalWidget());
+        aberto = tela != nullptr;
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (tela != nullptr) tela->btnCancelar->click();
+            else d->done(0);
+        }
+    });
+    w_->actGerarXMLContabilidade->trigger();
+    EXPECT_TRUE(aberto);
     EXPECT_EQ(dialogos_.ultimo(), nullptr) << dialogos_.ultimo()->texto;
 }
 

@@ -5,7 +5,7 @@
 # usage: certificado_xml.sh VARMET_CLI SOURCE_DIR BINARY_DIR
 set -euo pipefail
 CLI=$1 SRC=$2 BIN=$3
-CERTS=$BIN/tests/certificados-v1
+CERTS=$BIN/tests/certificados-v2
 "$SRC/tests/support/gerar-certificados-teste.sh" "$CERTS"
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT

@@ -1,6 +1,7 @@
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/CertificadoX509.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "engine/ssl/ValidadeCertificado.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -129,4 +130,71 @@ TEST_F(RepositorioTeste, SerieInexistenteEPastaPorVariavel) {
     ::setenv("XDG_DATA_HOME", "/tmp/dados", 1);
     EXPECT_EQ(RepositorioCertificados::PastaPadrao(), "/tmp/dados/varmet/certificados");
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// What the operator may bring into the store: only a certificate that can sign. Each refusal
+// says why and leaves the store as it was.
+TEST_F(RepositorioTeste, ImportacaoRecusaOQueNaoPodeAssinar) {
+    const auto& c = Certificados();
+    // The local date of the end of validity (midnight UTC).
+    const std::string vencimento =
+        CertificadoX509::DePFX(ReadFile(c.vencidoPfx), c.senha).DataVenc().format("dd/mm/yyyy");
+    const struct {
+        const char* nome;
+        std::string pfx, senha, erro;
+    } casos[] = {
+        {"senha errada", ReadFile(c.empresaPfx), "errada", "Senha do certificado inválida."},
+        {"nao e certificado", "isto não é um arquivo PFX", c.senha,
+         "Arquivo PFX inválido: não é um certificado PKCS#12."},
+        {"sem chave", ReadFile(c.semChavePfx), c.senha,
+         "O arquivo PFX não contém a chave privada do certificado."},
+        {"vencido", ReadFile(c.vencidoPfx), c.senha,
+         "O certificado de EMPRESA VENCIDA LTDA venceu em " + vencimento +
+             " e não pode mais assinar documentos."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        try {
+            repo.Importar(caso.pfx, caso.senha);
+            ADD_FAILURE() << "importado";
+        } catch (const EMotorDFeException& e) {
+            EXPECT_EQ(e.what(), caso.erro);
+        }
+        EXPECT_TRUE(repo.Listar().empty());
+        EXPECT_FALSE(std::filesystem::exists(repo.Pasta()) &&
+                     !std::filesystem::is_empty(repo.Pasta()));
+    }
+    EXPECT_EQ(RepositorioCertificados::Conferir(ReadFile(c.empresaPfx), c.senha).NumeroSerie(),
+              c.serieEmpresa);
+}
+
+TEST(ValidadeCertificado, VencidoVenceEmBreveOuValido) {
+    using varmet::mdfe::DateTime;
+    TDadosCertificado d;
+    d.DataVenc = DateTime::fromParts(2025, 4, 30, 20, 59, 59);
+    const struct {
+        DateTime agora;
+        ValidadeCertificado validade;
+        int dias;
+        std::string aviso;
+    } casos[] = {
+        {DateTime::fromParts(2025, 3, 30, 12), ValidadeCertificado::Valido, 31, ""},
+        {DateTime::fromParts(2025, 3, 31, 12), ValidadeCertificado::VenceEmBreve, 30,
+         "O certificado escolhido vence em 30 dias (30/04/2025). Providencie a renovação para "
+         "não interromper a emissão."},
+        {DateTime::fromParts(2025, 4, 29, 23), ValidadeCertificado::VenceEmBreve, 1,
+         "O certificado escolhido vence amanhã (30/04/2025). Providencie a renovação para não "
+         "interromper a emissão."},
+        {DateTime::fromParts(2025, 4, 30, 20), ValidadeCertificado::VenceEmBreve, 0,
+         "O certificado escolhido vence hoje (30/04/2025). Providencie a renovação para não "
+         "interromper a emissão."},
+        {DateTime::fromParts(2025, 4, 30, 21), ValidadeCertificado::Vencido, 0,
+         "O certificado escolhido venceu em 30/04/2025 e não pode mais assinar documentos."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.agora.format("dd/mm/yyyy hh:nn"));
+        EXPECT_EQ(Validade(d, c.agora), c.validade);
+        EXPECT_EQ(DiasParaVencer(d, c.agora), c.dias);
+        EXPECT_EQ(AvisoValidade(d, c.agora), c.aviso);
+    }
 }

@@ -95,8 +95,14 @@ TEST(TDFeSSL, CarregaPeloArquivoPelaSerieEDescarregaAoMudar) {
         oferecidos = lista.size();
         return lista.front().NumeroSerie;
     };
+    // Choosing needs no password: the key opens when first used, with the password given later.
+    ssl.SetSenha("");
     EXPECT_EQ(ssl.SelecionarCertificado(), serie);
     EXPECT_EQ(oferecidos, 1u);
+    EXPECT_FALSE(ssl.CertificadoLido());
+    ssl.SetSenha(Certificados().senha);
+    ssl.CarregarCertificado();
+    EXPECT_EQ(ssl.CertCNPJ(), "45997418000153");
     ssl.Seletor = [](const TListaCertificados&) { return std::string(); };
     EXPECT_EQ(ssl.SelecionarCertificado(), "");
 

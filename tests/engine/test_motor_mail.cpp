@@ -1,3 +1,4 @@
+#include "config/Andamento.h"
 #include "engine/EMotorDFeException.h"
 #include "engine/MotorMailSMTP.h"
 #include "tests/engine/ServidorSmtpTeste.h"
@@ -5,6 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace varmet::engine;
 using varmet::testing::Certificados;
@@ -31,6 +39,11 @@ TMotorMailSMTP MailPara(const ServidorSmtpTeste& s) {
     m.FromName = "Transportes Ação Ltda";
     m.IntervaloTentativas = 0;
     return m;
+}
+
+// How every sending failure begins: the server is named.
+std::string Falha(const ServidorSmtpTeste& s) {
+    return "Erro ao enviar o e-mail pelo servidor 127.0.0.1:" + std::to_string(s.porta()) + ": ";
 }
 
 std::string ErroDoEnvio(TMotorMailSMTP& m) {
@@ -159,13 +172,13 @@ TEST(TMotorMailSMTP, CredenciaisSoViajamCifradas) {
         m.SetPassword("p");
         m.AddAddress("d@cliente.com.br");
         EXPECT_EQ(ErroDoEnvio(m),
-                  "Erro ao enviar o e-mail: O servidor de e-mail não oferece conexão segura (STARTTLS): o "
+                  Falha(s) + "O servidor de e-mail não oferece conexão segura (STARTTLS): o "
                   "usuário e a senha não serão enviados sem criptografia. Ative SSL ou TLS na configuração "
                   "de e-mail.");
         EXPECT_EQ(s.mensagens(), 0);
         m.STARTTLS = true;
         EXPECT_EQ(ErroDoEnvio(m),
-                  "Erro ao enviar o e-mail: O servidor de e-mail não oferece conexão segura (STARTTLS).");
+                  Falha(s) + "O servidor de e-mail não oferece conexão segura (STARTTLS).");
     }
 }
 
@@ -187,7 +200,7 @@ TEST(TMotorMailSMTP, CertificadoDoServidorSempreVerificado) {
             m.ArquivoCA.clear();
         }
         m.AddAddress("d@cliente.com.br");
-        EXPECT_EQ(ErroDoEnvio(m), "Erro ao enviar o e-mail: O certificado do servidor de e-mail não é confiável.")
+        EXPECT_EQ(ErroDoEnvio(m), Falha(s) + "O certificado do servidor de e-mail não é confiável.")
             << static_cast<int>(c.modo) << c.outroHost;
         EXPECT_EQ(s.mensagens(), 0);
     }
@@ -209,7 +222,7 @@ TEST(TMotorMailSMTP, TresTentativasEmFalhasPassageiras) {
         ServidorSmtpTeste s(o);
         auto m = MailPara(s);
         m.AddAddress("d@cliente.com.br");
-        EXPECT_EQ(ErroDoEnvio(m), "Erro ao enviar o e-mail: O servidor de e-mail recusou o destinatário (código 451).");
+        EXPECT_EQ(ErroDoEnvio(m), Falha(s) + "O servidor de e-mail recusou o destinatário (código 451).");
         EXPECT_EQ(s.mensagens(), 0);
     }
 }
@@ -237,6 +250,75 @@ TEST(TMotorMailSMTP, ErrosDeMontagemAntesDeConectar) {
     m.Host = "127.0.0.1";
     m.From.clear();
     EXPECT_EQ(ErroDoEnvio(m), "Remetente do e-mail não informado.");
+}
+
+// What a long send reports: the exchange runs through executar (away from the caller's thread
+// in the program), and the bytes sent reach the total.
+TEST(TMotorMailSMTP, EnvioPeloAndamentoComOsBytesEnviados) {
+    struct Registro final : varmet::config::Andamento {
+        int execucoes = 0;
+        std::int64_t feito = 0, total = 0;
+        std::thread::id chamador = std::this_thread::get_id(), trabalho;
+        void etapa(const std::string&) override {}
+        void avancar(std::int64_t f, std::int64_t t) override {
+            feito = f;
+            total = t;
+        }
+        void executar(const std::function<void()>& w) override {
+            ++execucoes;
+            std::thread t([&] {
+                trabalho = std::this_thread::get_id();
+                w();
+            });
+            t.join();
+        }
+    } andamento;
+    ServidorSmtpTeste s(Op(Modo::plano));
+    auto m = MailPara(s);
+    m.Progresso = &andamento;
+    m.AddAddress("d@cliente.com.br");
+    m.AddAttachment(std::string(200000, 'x'), "grande.bin");
+    m.Send();
+    EXPECT_EQ(s.mensagens(), 1);
+    EXPECT_EQ(andamento.execucoes, 1);
+    EXPECT_NE(andamento.trabalho, andamento.chamador);
+    EXPECT_GT(andamento.total, 200000);
+    EXPECT_EQ(andamento.feito, andamento.total);
+}
+
+// A refused password and a server that never answers: the operator reads which server failed.
+TEST(TMotorMailSMTP, SenhaRecusadaETempoEsgotadoNomeiamOServidor) {
+    {
+        ServidorSmtpTeste s(Op(Modo::starttls, "conta", "certa"));
+        auto m = MailPara(s);
+        m.STARTTLS = true;
+        m.Username = "conta";
+        m.SetPassword("errada");
+        m.AddAddress("d@cliente.com.br");
+        EXPECT_THAT(ErroDoEnvio(m),
+                    testing::StartsWith(Falha(s) + "O servidor de e-mail recusou o usuário ou a senha"));
+        EXPECT_EQ(s.mensagens(), 0);
+    }
+    // Accepts the connection and stays silent.
+    const int mudo = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(mudo, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::listen(mudo, 1), 0);
+    ASSERT_EQ(::getsockname(mudo, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+    TMotorMailSMTP m;
+    m.Host = "127.0.0.1";
+    m.Port = std::to_string(ntohs(endereco.sin_port));
+    m.From = "emitente@empresa.com.br";
+    m.TimeOut = 1000;
+    m.Tentativas = 1;
+    m.AddAddress("d@cliente.com.br");
+    EXPECT_EQ(ErroDoEnvio(m), "Erro ao enviar o e-mail pelo servidor 127.0.0.1:" + m.Port +
+                                  ": Tempo limite esgotado na comunicação com o servidor de e-mail.");
+    ::close(mudo);
 }
 
 // A header value cannot smuggle another header in: line breaks in the subject become blanks.

@@ -151,7 +151,9 @@ public:
             const auto& item = manifestos.Items(i);
             if (mdfe != nullptr && &item.MDFe() != mdfe)
                 continue;
-            std::ofstream(PathPDF() + item.NumID() + "-mdfe.pdf") << "%PDF-1.4 " << item.NumID();
+            std::ofstream(PathPDF() + item.NumID() + "-mdfe.pdf")
+                << "%PDF-1.4 " << item.NumID() << (Cancelada ? " cancelada " + Protocolo : "")
+                << (Encerrado ? " encerrado" : "");
         }
     }
     // What each print job showed: preview, marks, protocol line, the manifests' protocols.
@@ -659,18 +661,27 @@ TEST_F(EmailTest, SendingFailureIsShownAndKeepsTheDialogOpen) {
     EXPECT_FALSE(b_.dialogos().esperaVisivel());
 }
 
-TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
+// Every manifest the authority authorised in the period: authorised, closed, and cancelled with
+// its cancellation event; each file holds the document with its protocol. A manifest without a
+// stored protocol is listed, not exported.
+TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMailsThem) {
     const int ultimoDia = autorizado();
-    const int meioDoMes = autorizado();
+    const int encerrado = autorizado();
     const int cancelado = autorizado();
+    const int semProtocolo = autorizado();
     const int abril = autorizado();
-    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-03-31 23:59:00' WHERE ID_MDFE = " +
-                     std::to_string(ultimoDia));
-    b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'C' WHERE ID_MDFE = " +
-                     std::to_string(cancelado));
-    b_.cnx().execute("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-04-01 00:00:00' WHERE ID_MDFE = " +
-                     std::to_string(abril));
+    b_.dialogos().responder(true);
+    ASSERT_TRUE(lifecycle::Encerrar(b_.dtm(), xml(encerrado)));
+    b_.dialogos().responder(true);
+    ASSERT_TRUE(lifecycle::Cancelar(b_.dtm(), xml(cancelado), "erro de digitacao no MDF-e"));
+    const auto executar = [&](const std::string& sql, int numero) {
+        b_.cnx().execute(sql + " WHERE ID_MDFE = " + std::to_string(numero));
+    };
+    executar("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-03-31 23:59:00'", ultimoDia);
+    executar("UPDATE MDFE SET XML_STRING_PROTOCOLO = XML_STRING", semProtocolo);
+    executar("UPDATE MDFE SET DATAHORA_EMISSAO = '2025-04-01 00:00:00'", abril);
     b_.gravar();
+    b_.dialogos().limpar();
 
     lifecycle::TExportacaoXml exportacao(b_.dtm(), std::make_unique<DAMDFeArquivo>());
     lifecycle::OpcoesExportacao opcoes;
@@ -682,22 +693,33 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     vt::TempDir destino;
     const fs::path zip = destino.write("backup.zip", "conteúdo antigo");
     std::vector<std::string> propostos;
-    exportacao.Enviar(opcoes, [&](const std::string& proposto) {
+    EXPECT_TRUE(exportacao.Enviar(opcoes, [&](const std::string& proposto) {
         propostos.push_back(proposto);
         return std::optional<std::string>(zip.string());
-    });
+    }));
 
     EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
-    const std::string k2 = coluna(meioDoMes, "XML_CHAVE");
+    const std::string kF = coluna(encerrado, "XML_CHAVE");
+    const std::string kC = coluna(cancelado, "XML_CHAVE");
+    const std::string evento = "ID110111" + kC + "01-procEventoMDFe.xml";
     std::vector<std::string> esperado = {
         "MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
-        "MDFE/" + k2 + "-mdfe.pdf 8", "MDFE/" + k2 + "-procMDFe.xml 8"};
+        "MDFE/" + kF + "-mdfe.pdf 8", "MDFE/" + kF + "-procMDFe.xml 8",
+        "MDFE/" + kC + "-mdfe.pdf 8", "MDFE/" + kC + "-procMDFe.xml 8",
+        "MDFE/" + evento.substr(2) + " 8"};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EntradasZip(zip), esperado);
-    // The manifest as transmitted, without its protocol.
-    EXPECT_EQ(LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml"),
-              coluna(ultimoDia, "XML_STRING") + "\r\n");
+    // The document with its protocol, as the schema of the processed manifest wants it.
+    const std::string proc = LerDoZip(zip, "MDFE/" + k1 + "-procMDFe.xml");
+    EXPECT_EQ(proc, xml(ultimoDia) + "\r\n");
+    EXPECT_EQ(vt::ErrosDeSchema(proc, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
+    const std::string cancelamento = LerDoZip(zip, "MDFE/" + evento.substr(2));
+    EXPECT_THAT(cancelamento, HasSubstr("<tpEvento>110111</tpEvento>"));
+    EXPECT_THAT(cancelamento, HasSubstr("<nProt>931250000000099</nProt>"));
+    EXPECT_EQ(LerDoZip(zip, "MDFE/" + kC + "-mdfe.pdf"),
+              "%PDF-1.4 " + kC + " cancelada 931250000000099");
+    EXPECT_EQ(LerDoZip(zip, "MDFE/" + kF + "-mdfe.pdf"), "%PDF-1.4 " + kF + " encerrado");
     EXPECT_EQ(exportacao.ArquivoZip(), zip.string());
     EXPECT_THAT(exportacao.PastaTrabalho(),
                 StartsWith((fs::temp_directory_path() / "VBS_DIR_250307090501_").string()));
@@ -712,17 +734,22 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsAndMailsThem) {
     EXPECT_THAT(m.texto, HasSubstr("CNPJ: 11.222.333/0001-81"));
     EXPECT_EQ(m.anexo("backup.zip"), vt::ReadFile(zip));
     ASSERT_NE(mensagem(), nullptr);
-    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgEnviadoComSucessoEmail);
+    EXPECT_EQ(mensagem()->texto,
+              std::string(lifecycle::kMsgEnviadoComSucessoEmail) + "\r\n\r\n" +
+                  lifecycle::kMsgNaoIncluidos + "\r\nMDF-e " + std::to_string(semProtocolo) +
+                  ", série 1 (chave " + coluna(semProtocolo, "XML_CHAVE") +
+                  "): " + lifecycle::kMotivoSemProtocolo);
+    EXPECT_EQ(mensagem()->icone, Icone::Aviso);
 
-    // A later run whose file dialog is cancelled mails the ZIP chosen before.
-    exportacao.Enviar(opcoes, [](const std::string&) { return std::optional<std::string>(); });
-    ASSERT_EQ(smtp_.mensagens(), 2);
-    EXPECT_EQ(smtp_.mensagem(2).anexo("backup.zip"), vt::ReadFile(zip));
-    fs::remove_all(exportacao.PastaTrabalho());
+    // A later run whose file dialog is cancelled mails nothing, not even the ZIP of before.
+    EXPECT_FALSE(exportacao.Enviar(opcoes, [](const std::string&) { return std::nullopt; }));
+    EXPECT_EQ(smtp_.mensagens(), 1);
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgArquivoNaoEscolhido);
+    EXPECT_FALSE(fs::exists(exportacao.PastaTrabalho()));
 }
 
-TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
-    autorizado();
+TEST_F(EmailTest, PeriodExportRefusalsAndFailuresMailNothing) {
+    const int numero = autorizado();
     lifecycle::TExportacaoXml exportacao(b_.dtm());
     lifecycle::OpcoesExportacao opcoes;
     opcoes.destinatario = "contador@exemplo.com.br";
@@ -751,40 +778,104 @@ TEST_F(EmailTest, PeriodExportRefusalsAndCancelledFileDialog) {
         EXPECT_EQ(vt::MensagemDe([&] { exportacao.Enviar(opcoes, cancelar); }), c.erro);
     }
     EXPECT_EQ(escolhas, 0);
-    EXPECT_EQ(smtp_.mensagens(), 0);
 
-    // The file dialog cancelled on the first run: no ZIP to send.
+    // The file dialog cancelled: nothing packed, nothing mailed, nothing left behind.
     opcoes.periodo = {DateTime::fromParts(2025, 3, 7), DateTime::fromParts(2025, 3, 7)};
     opcoes.destinatario = "contador@exemplo.com.br";
-    exportacao.Enviar(opcoes, cancelar);
+    EXPECT_FALSE(exportacao.Enviar(opcoes, cancelar));
     EXPECT_EQ(escolhas, 1);
-    EXPECT_EQ(smtp_.mensagens(), 0);
     ASSERT_NE(mensagem(), nullptr);
-    EXPECT_THAT(mensagem()->texto,
-                StartsWith(std::string(lifecycle::kMsgErroEnviarEmailContabil) + "\r\n\r\n"));
-    EXPECT_EQ(mensagem()->icone, Icone::Erro);
-    // The written documents stay in the work folder.
-    EXPECT_EQ(fs::status(exportacao.PastaTrabalho()).permissions() & fs::perms::all,
-              fs::perms::owner_all);
-    EXPECT_TRUE(fs::exists(fs::path(exportacao.PastaTrabalho()) / "MDFE"));
-    fs::remove_all(exportacao.PastaTrabalho());
+    EXPECT_EQ(mensagem()->texto, lifecycle::kMsgArquivoNaoEscolhido);
+    EXPECT_FALSE(fs::exists(exportacao.PastaTrabalho()));
 
-    // A key that cannot name a file: nothing is written, the chosen file stays as it was.
+    // A packing failure after a good run: the ZIP of the good run is not mailed again.
+    vt::TempDir destino;
+    const fs::path zip = destino.path() / "periodo.zip";
+    EXPECT_TRUE(exportacao.Enviar(
+        opcoes, [&](const std::string&) { return std::optional<std::string>(zip.string()); }));
+    ASSERT_EQ(smtp_.mensagens(), 1);
+    EXPECT_FALSE(exportacao.Enviar(opcoes, [&](const std::string&) {
+        return std::optional<std::string>((destino.path() / "nao-existe" / "x.zip").string());
+    }));
+    EXPECT_THAT(mensagem()->texto, StartsWith(std::string(lifecycle::kMsgErroGeracaoArquivos)));
+    EXPECT_THAT(mensagem()->texto, ::testing::EndsWith(lifecycle::kMsgEmailNaoEnviado));
+    EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_EQ(smtp_.mensagens(), 1);
+
+    // A key that cannot name a file: nothing written or mailed, the chosen file as it was.
+    const fs::path anterior = destino.write("anterior.zip", "conteúdo anterior");
     b_.cnx().execute("UPDATE MDFE SET XML_CHAVE = '../fora' WHERE ID_EMPRESA = 1");
     b_.gravar();
-    vt::TempDir destino;
-    const fs::path zip = destino.write("anterior.zip", "conteúdo anterior");
     b_.dialogos().limpar();
-    exportacao.Enviar(opcoes,
-                      [&](const std::string&) { return std::optional<std::string>(zip.string()); });
-    const auto& registros = b_.dialogos().registros();
-    ASSERT_GE(registros.size(), 2u);
-    EXPECT_EQ(registros[0].texto, std::string(lifecycle::kMsgErroGravarDocumentos) +
-                                      "\r\nChave de acesso inválida: ../fora");
-    EXPECT_THAT(registros[1].texto, StartsWith(lifecycle::kMsgErroGeracaoArquivos));
-    EXPECT_EQ(vt::ReadFile(zip), "conteúdo anterior");
-    EXPECT_TRUE(fs::is_empty(fs::path(exportacao.PastaTrabalho()) / "MDFE"));
-    fs::remove_all(exportacao.PastaTrabalho());
+    EXPECT_FALSE(exportacao.Enviar(opcoes, [&](const std::string&) {
+        return std::optional<std::string>(anterior.string());
+    }));
+    ASSERT_EQ(b_.dialogos().registros().size(), 1u);
+    EXPECT_EQ(mensagem()->texto, std::string(lifecycle::kMsgErroGravarDocumentos) +
+                                     "\r\nChave de acesso inválida: ../fora\r\n\r\n" +
+                                     lifecycle::kMsgEmailNaoEnviado);
+    EXPECT_EQ(vt::ReadFile(anterior), "conteúdo anterior");
+    EXPECT_EQ(smtp_.mensagens(), 1);
+
+    // Nothing of the period can be exported: the reason, and no file dialog.
+    b_.cnx().execute("UPDATE MDFE SET XML_CHAVE = '" + std::string(44, '3') +
+                     "', XML_STRING_PROTOCOLO = NULL WHERE ID_MDFE = " + std::to_string(numero));
+    b_.gravar();
+    escolhas = 0;
+    EXPECT_FALSE(exportacao.Enviar(opcoes, cancelar));
+    EXPECT_EQ(escolhas, 0);
+    EXPECT_THAT(mensagem()->texto, StartsWith(std::string(lifecycle::kMsgNadaExportado) +
+                                              "\r\nMDF-e " + std::to_string(numero)));
+    EXPECT_EQ(smtp_.mensagens(), 1);
+}
+
+// What each stored manifest becomes in the export.
+TEST(ArquivosDoDocumento, ProtocolAndCancellationEventDecideWhatIsWritten) {
+    const std::string chave = "31250311222333000181580010000000011000000013";
+    const std::string proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\" "
+                             "xmlns=\"" + kNS + "\"><MDFe/><protMDFe/></mdfeProc>";
+    const std::string eventoCanc =
+        "<procEventoMDFe versao=\"3.00\"><eventoMDFe versao=\"3.00\"><infEvento Id=\"ID110111" +
+        chave + "01\"><tpEvento>110111</tpEvento></infEvento></eventoMDFe><retEventoMDFe/>"
+        "</procEventoMDFe>";
+    const std::string eventoEnc = "<procEventoMDFe><eventoMDFe><infEvento Id=\"ID110112" + chave +
+                                  "01\"><tpEvento>110112</tpEvento></infEvento></eventoMDFe>"
+                                  "</procEventoMDFe>";
+    // The situation query's answer carries the events inside its own namespace.
+    const std::string consulta = "<retConsSitMDFe xmlns=\"" + kNS + "\"><cStat>101</cStat>" +
+                                 eventoEnc + eventoCanc + "</retConsSitMDFe>";
+    const struct {
+        const char* nome;
+        std::string situacao, xml, cancelamento;
+        std::string nomeEvento, motivo;
+    } casos[] = {
+        {"autorizado", "E", proc, "", "", ""},
+        {"encerrado", "F", proc, "", "", ""},
+        {"sem protocolo", "E", "<MDFe><infMDFe/></MDFe>", "", "", lifecycle::kMotivoSemProtocolo},
+        {"cancelado", "C", proc, eventoCanc, "110111" + chave + "01-procEventoMDFe.xml", ""},
+        {"cancelado pela consulta", "C", proc, consulta,
+         "110111" + chave + "01-procEventoMDFe.xml", ""},
+        {"cancelado sem evento", "C", proc, "<retEventoMDFe/>", "",
+         lifecycle::kMotivoSemEventoCancelamento},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const lifecycle::ArquivosDocumento a =
+            lifecycle::ArquivosDoDocumento({1, 1, c.situacao, chave, c.xml, c.cancelamento, ""});
+        EXPECT_EQ(a.motivo, c.motivo);
+        EXPECT_EQ(a.nomeXml, c.motivo.empty() ? chave + "-procMDFe.xml" : "");
+        EXPECT_EQ(a.nomeEvento, c.nomeEvento);
+        if (!a.nomeEvento.empty()) {
+            EXPECT_THAT(a.evento, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                             "<procEventoMDFe xmlns=\"" + kNS + "\""));
+            EXPECT_THAT(a.evento, HasSubstr("<tpEvento>110111</tpEvento>"));
+            EXPECT_EQ(a.evento.find("110112"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(vt::MensagemDe([&] {
+                  lifecycle::ArquivosDoDocumento({1, 1, "E", "../" + chave, proc, "", ""});
+              }),
+              "Chave de acesso inválida: ../" + chave);
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include "data/DataSet.h"
 #include "data/ProtecaoSegredos.h"
+#include "engine/ssl/CertificadoX509.h"
 #include "engine/ssl/RepositorioCertificados.h"
 #include "screens/FrmCERTIFICADOconfig.h"
+#include "screens/FrmImportarCertificado.h"
 #include "screens/SeletorCertificado.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -178,14 +181,20 @@ TEST_F(Configuracao, CertificateFromTheStoreLogoAndCancelledChoices) {
             return resposta;
         };
 
-        // Without the certificate's password the key does not open: the row stays as it was.
+        // Chosen before its password is typed: the key is opened only when it signs.
         t.btnCertificado->click();
         ASSERT_EQ(vistos.size(), 1u);
         EXPECT_EQ(vistos[0].CNPJ, c.cnpjEmpresa);
-        EXPECT_EQ(b_.dialogos.ultimo()->titulo, "Erro");
-        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text(), "");
-
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text().toStdString(), c.serieEmpresa);
+        EXPECT_EQ(ultimoTexto(), "<nada>");
+        EXPECT_TRUE(t.lblCertificadoDados->text().startsWith(
+            "EMPRESA TESTE LTDA  -  CNPJ 11.222.333/0001-81  -  emitido por AC VARMET TESTE  -  "
+            "válido até "))
+            << t.lblCertificadoDados->text().toStdString();
         digitar(*t.edtCERTIFICADO_SENHA, c.senha.c_str());
+
+        // Cancelling the picker keeps the certificate set.
+        resposta.clear();
         t.btnCertificado->click();
         EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text().toStdString(), c.serieEmpresa);
 
@@ -201,42 +210,123 @@ TEST_F(Configuracao, CertificateFromTheStoreLogoAndCancelledChoices) {
     EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), c.serieEmpresa);
     EXPECT_EQ(gravado("LOGOMARCA"), "/srv/logos/Logo Alfa.jpg");
 
-    // Cancelling the picker stores an empty serial number.
+    // A serial this computer's store does not hold is said so.
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        t.PastaRepositorio = (loja.path() / "vazia").string();
+        t.edtCERTIFICADO_NUMERO->setText("ABCDEF");
+        EXPECT_EQ(t.lblCertificadoDados->text(),
+                  "Certificado não encontrado neste computador: importe o arquivo do certificado "
+                  "(\"Importar...\").");
+    });
+}
+
+// "Importar...": the file and its password are checked, its data shown and confirmed; what
+// cannot sign is refused with the store left as it was; the imported certificate becomes the
+// company's, with its password.
+TEST_F(Configuracao, ImportingACertificateFromTheScreen) {
+    const CertificadosTeste& c = Certificados();
+    TempDir loja;
+    TempDir arquivos;
+    const std::string texto = arquivos.write("nota.pfx", "isto não é um certificado").string();
     abrir([&](TfrmCERTIFICADOconfig& t) {
         t.PastaRepositorio = loja.path().string();
-        t.Seletor = [](const engine::TListaCertificados&) { return std::string(); };
-        t.btnCertificado->click();
-        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text(), "");
+        EXPECT_EQ(t.btnImportarCertificado->text(), "Importar...");
+        bool importou = false;
+        QuandoAbrir<screens::TfrmImportarCertificado>([&](screens::TfrmImportarCertificado& d) {
+            EXPECT_EQ(d.windowTitle(), "Importar Certificado Digital");
+            EXPECT_EQ(d.btnConfirmar->text(), "Importar");
+            EXPECT_EQ(d.edtSenha->echoMode(), QLineEdit::Password);
+            const struct {
+                std::string arquivo, senha, erro;
+            } recusas[] = {
+                {"", "", "Informe o arquivo do certificado (PFX/P12)."},
+                {c.empresaPfx.string(), "errada", "Senha do certificado inválida."},
+                {texto, c.senha, "Arquivo PFX inválido: não é um certificado PKCS#12."},
+                {c.semChavePfx.string(), c.senha,
+                 "O arquivo PFX não contém a chave privada do certificado."},
+                {c.vencidoPfx.string(), c.senha, "O certificado de EMPRESA VENCIDA LTDA venceu"},
+            };
+            for (const auto& r : recusas) {
+                SCOPED_TRACE(r.arquivo + " " + r.senha);
+                d.edtArquivo->setText(QString::fromStdString(r.arquivo));
+                d.edtSenha->setText(QString::fromStdString(r.senha));
+                d.btnConfirmar->click();
+                EXPECT_EQ(ultimoTexto().substr(0, r.erro.size()), r.erro);
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_TRUE(engine::RepositorioCertificados(loja.path()).Listar().empty());
+            }
+            // The file dialog fills the path; the data shows before the question.
+            d.EscolherArquivo = [&] { return c.empresaPfx.string(); };
+            d.btnProcurar->click();
+            d.edtSenha->setText(QString::fromStdString(c.senha));
+            b_.dialogos.responder(false);
+            d.btnConfirmar->click();
+            EXPECT_EQ(d.lblTitular->text(), "EMPRESA TESTE LTDA");
+            EXPECT_EQ(d.lblCNPJ->text(), "11.222.333/0001-81");
+            EXPECT_EQ(d.lblEmissor->text(), "AC VARMET TESTE");
+            ASSERT_NE(b_.dialogos.ultimo(), nullptr);
+            EXPECT_EQ(b_.dialogos.ultimo()->texto.rfind(
+                          "Importar este certificado para uso no programa?\r\n\r\nTitular: "
+                          "EMPRESA TESTE LTDA\r\nCNPJ: 11.222.333/0001-81\r\nEmitido por: AC "
+                          "VARMET TESTE\r\nVálido até: ",
+                          0),
+                      0u)
+                << ultimoTexto();
+            EXPECT_TRUE(d.isVisible()); // declined: nothing stored
+            EXPECT_TRUE(engine::RepositorioCertificados(loja.path()).Listar().empty());
+            EXPECT_TRUE(SalvarImagem(d, "importar-certificado"));
+            b_.dialogos.responder(true);
+            d.btnConfirmar->click();
+            EXPECT_FALSE(d.isVisible()) << ultimoTexto();
+            importou = true;
+        });
+        t.btnImportarCertificado->click();
+        ASSERT_TRUE(importou);
+        EXPECT_EQ(ultimoTexto(), "Certificado importado com sucesso.");
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text().toStdString(), c.serieEmpresa);
+        EXPECT_EQ(t.edtCERTIFICADO_SENHA->text().toStdString(), c.senha);
+        EXPECT_TRUE(t.lblCertificadoDados->text().startsWith("EMPRESA TESTE LTDA"));
+        EXPECT_TRUE(SalvarImagem(t, "configuracoes-certificado"));
         t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
     });
-    EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), "");
+    EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), c.serieEmpresa);
+    ASSERT_EQ(engine::RepositorioCertificados(loja.path()).Listar().size(), 1u);
+    // The stored key opens with the stored password.
+    EXPECT_TRUE(engine::RepositorioCertificados(loja.path()).Carregar(c.serieEmpresa, c.senha)
+                    .TemChave());
 }
 
 } // namespace
 
 namespace {
 
-TEST(SeletorCertificado, ListsTheStoreAndReturnsTheChosenSerial) {
+TEST(SeletorCertificado, ListsHolderCnpjIssuerAndValidityAndMarksExpiredOnes) {
     const CertificadosTeste& c = Certificados();
-    TempDir loja;
-    const engine::RepositorioCertificados repositorio(loja.path());
-    repositorio.Importar(ReadFile(c.empresaPfx), c.senha);
-    repositorio.Importar(ReadFile(c.sanPfx), c.senha);
-    const engine::TListaCertificados lista = repositorio.Listar();
-    ASSERT_EQ(lista.size(), 2u);
+    engine::TListaCertificados lista;
+    for (const auto& arquivo : {c.vencidoPfx, c.empresaPfx})
+        lista.push_back(engine::CertificadoX509::DePFX(ReadFile(arquivo), c.senha).Dados());
 
     screens::SeletorCertificado d(lista);
+    EXPECT_EQ(d.windowTitle(), "Selecione um Certificado");
     ASSERT_EQ(d.grade->rowCount(), 2);
-    EXPECT_EQ(d.grade->horizontalHeaderItem(0)->text(), "Número de Série");
-    int empresa = -1;
-    for (int i = 0; i < 2; ++i) {
-        if (d.grade->item(i, 0)->text().toStdString() == c.serieEmpresa) empresa = i;
-    }
-    ASSERT_GE(empresa, 0);
-    EXPECT_EQ(d.grade->item(empresa, 1)->text(), "EMPRESA TESTE LTDA");
-    EXPECT_EQ(d.grade->item(empresa, 2)->text().toStdString(), c.cnpjEmpresa);
-    d.grade->selectRow(empresa);
+    QStringList titulos;
+    for (int j = 0; j < d.grade->columnCount(); ++j)
+        titulos << d.grade->horizontalHeaderItem(j)->text();
+    EXPECT_EQ(titulos.join("|"), "Emitido para|CNPJ|Emitido por|Validade|Número de Série");
+    // The first certificate that can be chosen is offered.
+    EXPECT_EQ(d.grade->currentRow(), 1);
+    EXPECT_EQ(d.grade->item(1, 0)->text(), "EMPRESA TESTE LTDA");
+    EXPECT_EQ(d.grade->item(1, 1)->text(), "11.222.333/0001-81");
+    EXPECT_EQ(d.grade->item(1, 2)->text(), "AC VARMET TESTE");
     EXPECT_EQ(d.escolhido(), c.serieEmpresa);
+    EXPECT_TRUE(d.btnOK->isEnabled());
+    // An expired one is marked and cannot be chosen.
+    EXPECT_TRUE(d.grade->item(0, 3)->text().endsWith(" (vencido)"));
+    d.grade->setCurrentCell(0, 0);
+    EXPECT_FALSE(d.btnOK->isEnabled());
+    EXPECT_EQ(d.escolhido(), "");
+    EXPECT_EQ(d.lblAviso->text(), "Este certificado está vencido e não pode ser usado para assinar.");
     EXPECT_TRUE(SalvarImagem(d, "seletor-certificado"));
 }
 

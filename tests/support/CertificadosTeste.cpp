@@ -12,7 +12,7 @@ const CertificadosTeste& Certificados() {
     static std::once_flag uma;
     std::call_once(uma, [] {
         const std::filesystem::path pasta =
-            std::filesystem::path(VARMET_TEST_BINARY_DIR) / "tests" / "certificados-v1";
+            std::filesystem::path(VARMET_TEST_BINARY_DIR) / "tests" / "certificados-v2";
         const std::string comando = std::string("'") + VARMET_TEST_SOURCE_DIR +
                                     "/tests/support/gerar-certificados-teste.sh' '" +
                                     pasta.string() + "'";
@@ -25,6 +25,7 @@ const CertificadosTeste& Certificados() {
         c.empresaPem = pasta / "empresa.pem";
         c.vencidoPfx = pasta / "vencido.pfx";
         c.sanPfx = pasta / "san.pfx";
+        c.semChavePfx = pasta / "semchave.pfx";
         c.servidorPem = pasta / "servidor.pem";
         c.servidorChave = pasta / "servidor.key";
         c.outroPem = pasta / "servidor-outro.pem";

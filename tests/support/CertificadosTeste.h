@@ -14,6 +14,7 @@ struct CertificadosTeste {
     std::filesystem::path empresaPem;
     std::filesystem::path vencidoPfx;      // expired, CNPJ 11444777000161
     std::filesystem::path sanPfx;          // CNPJ 45997418000153 only in the alternative name
+    std::filesystem::path semChavePfx;     // the company certificate without its private key
     std::filesystem::path servidorPem;     // TLS server for 127.0.0.1 / localhost
     std::filesystem::path servidorChave;
     std::filesystem::path outroPem;        // TLS server for another host name

@@ -6,6 +6,7 @@
 #                           the CNPJ also in the subject alternative name (other-name 2.16.76.1.3.3)
 #   vencido.pfx/.pem        the same kind of certificate, expired ("EMPRESA VENCIDA LTDA")
 #   san.pfx/.pem            company certificate whose CNPJ is only in the alternative name
+#   semchave.pfx            the company certificate and the CA without any private key
 #   servidor.pem/.key       TLS server certificate for 127.0.0.1 and localhost
 #   servidor-outro.pem/.key TLS server certificate for another host name only
 #   senha.txt               the password of the .pfx files (test data)
@@ -112,9 +113,11 @@ SAN_SERVIDOR="IP:127.0.0.1, DNS:localhost" emitir servidor "/C=BR/O=Varmet Teste
 SAN_SERVIDOR="DNS:outro.invalid" emitir servidor-outro "/C=BR/O=Varmet Testes/CN=outro.invalid" ext_servidor
 
 for n in empresa vencido san; do pfx "$n"; done
+openssl pkcs12 -export -nokeys -in empresa.pem -certfile ca.pem -passout "pass:$SENHA" \
+    -out semchave.pfx
 printf '%s' "$SENHA" >senha.txt
 
-cp ca.pem empresa.pfx empresa.pem vencido.pfx vencido.pem san.pfx san.pem \
+cp ca.pem empresa.pfx empresa.pem vencido.pfx vencido.pem san.pfx san.pem semchave.pfx \
     servidor.pem servidor.key servidor-outro.pem servidor-outro.key senha.txt "$DIR/"
 chmod 600 "$DIR"/*.key "$DIR"/*.pfx
 touch "$DIR/pronto"
