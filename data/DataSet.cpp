@@ -782,16 +782,18 @@ void DataSet::post() {
     const bool inserting = state_ == DataSetState::Insert;
     const std::size_t id = view_[static_cast<std::size_t>(cur_)];
     Row& row = rows_[id];
+    bool written = true;
     try {
         if (inserting) {
             writeInsert(row);
         } else {
-            writeUpdate(row, before_);
+            written = writeUpdate(row, before_);
         }
     } catch (const DatabaseError& e) {
         if (events.onUpdateError) events.onUpdateError(*this, e);
         throw;
     }
+    if (!written) reloadAfterConflict();
     // Did a value that a detail links on change? Then the database may have carried the change
     // to the detail rows (cascading update): those must be read again.
     bool linkChanged = false;
@@ -978,9 +980,12 @@ std::string whereKey(const std::vector<std::string>& names, const std::vector<Va
 }
 } // namespace
 
-void DataSet::writeUpdate(const Row& row, const Row& before) {
+bool DataSet::writeUpdate(const Row& row, const Row& before) {
     std::string sets;
     std::vector<Value> args;
+    // The changed columns as they were read: the row must still hold them.
+    std::vector<std::string> readNames;
+    std::vector<Value> readValues;
     for (const auto& f : fields_) {
         if (f->kind_ != FieldKind::Data || f->originColumn_.empty()) continue;
         const auto c = static_cast<std::size_t>(f->column_);
@@ -988,8 +993,13 @@ void DataSet::writeUpdate(const Row& row, const Row& before) {
         if (!sets.empty()) sets += ", ";
         sets += QuotedIdentifier(f->originColumn_) + " = ?";
         args.push_back(f->onStore ? f->onStore(*f, row[c]) : row[c]);
+        // A value kept in a stored form (a protected secret) is not the one in memory.
+        if (!f->onStore && !f->onLoad) {
+            readNames.push_back(f->originColumn_);
+            readValues.push_back(before[c]);
+        }
     }
-    if (sets.empty()) return;
+    if (sets.empty()) return true;
     std::vector<std::string> keyNames;
     std::vector<Value> keyValues;
     for (int c : keyColumns()) {
@@ -998,12 +1008,21 @@ void DataSet::writeUpdate(const Row& row, const Row& before) {
                                : fields_[static_cast<std::size_t>(c)]->originColumn_);
         keyValues.push_back(before[static_cast<std::size_t>(c)]);
     }
+    keyNames.insert(keyNames.end(), readNames.begin(), readNames.end());
+    keyValues.insert(keyValues.end(), readValues.begin(), readValues.end());
     const std::string sql = "UPDATE " + QuotedIdentifier(updateTable_) + " SET " + sets +
                             " WHERE " + whereKey(keyNames, keyValues, args);
-    if (runDml(sql, args) == 0) {
-        fail("O registro não foi encontrado na tabela \"" + updateTable_ +
-             "\" para gravar a alteração; ele pode ter sido alterado ou excluído por outro usuário.");
-    }
+    return runDml(sql, args) > 0;
+}
+
+void DataSet::reloadAfterConflict() {
+    // The row in memory is not the one in the database: the edit goes, and what the other
+    // workstation committed is shown instead of being overwritten.
+    cancel();
+    refresh();
+    const DatabaseError erro(ErrorKind::StaleRow, 0, kMsgRegistroAlterado, "");
+    if (events.onUpdateError) events.onUpdateError(*this, erro);
+    throw erro;
 }
 
 void DataSet::writeDelete(const Row& row) {

@@ -29,11 +29,16 @@
 //   found by the table's primary key (setKeyFields to choose other columns), using the values
 //   the row had before the edit, so a key may be changed. INSERT writes the non-null fields,
 //   UPDATE the fields that changed (nothing is sent when none did), DELETE uses the key. Every
-//   value goes as a parameter; identifiers come from the database's own metadata, quoted. An
-//   UPDATE or DELETE that finds no row fails ("registro não encontrado"). Statements run in the
-//   pending transaction and are never committed here (Connection::CommitRetaining does that).
-//   On a database error, onUpdateError is called and the DatabaseError is rethrown; the row stays
-//   in Edit/Insert with the values typed. setReadOnly(true) refuses editing.
+//   value goes as a parameter; identifiers come from the database's own metadata, quoted.
+//   An UPDATE matches also on the values the changed columns had when the row was read (columns
+//   with onLoad/onStore excepted), so a change another workstation committed meanwhile is never
+//   overwritten: when no row matches, the edit is cancelled, the set is read again and the post
+//   fails with ErrorKind::StaleRow and kMsgRegistroAlterado. A row locked by another transaction
+//   fails with ErrorKind::LockConflict. A DELETE that finds no row fails ("registro não
+//   encontrado"). Statements run in the pending transaction and are never committed here
+//   (Connection::CommitRetaining does that). On a database error, onUpdateError is called and
+//   the DatabaseError is rethrown; the row stays in Edit/Insert with the values typed (except
+//   for StaleRow, above). setReadOnly(true) refuses editing.
 //
 // Events (member `events`, each optional; an exception thrown by a before-event aborts the
 // operation and leaves the state as it was, e.g. beforePost throwing keeps the row in Edit)
@@ -266,7 +271,8 @@ private:
     void moveToIndex(int index);
     void startInsert(bool appendAtEnd);
     void writeInsert(Row& row);
-    void writeUpdate(const Row& row, const Row& before);
+    bool writeUpdate(const Row& row, const Row& before);
+    [[noreturn]] void reloadAfterConflict();
     void writeDelete(const Row& row);
     std::uint64_t runDml(const std::string& sql, const std::vector<Value>& args);
     std::vector<int> keyColumns() const;

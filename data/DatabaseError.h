@@ -9,8 +9,16 @@ namespace varmet::data {
 enum class ErrorKind {
     UniqueKey,   // a primary or unique key would be duplicated
     ForeignKey,  // a foreign key would point at no row, or a referenced row would be orphaned
-    Other,       // anything else (connection, syntax, conversion, lock conflict, ...)
+    LockConflict, // the row is being changed by another transaction not yet committed
+    StaleRow,    // the row changed (or went) since it was read: the edit was not written
+    Other,       // anything else (connection, syntax, conversion, ...)
 };
+
+// What the person is told of the two conflicts between workstations.
+inline constexpr const char* kMsgRegistroAlterado =
+    "O registro foi alterado por outro usuário. Os dados foram recarregados.";
+inline constexpr const char* kMsgRegistroEmEdicao =
+    "O registro está sendo alterado em outra estação de trabalho. Aguarde e tente novamente.";
 
 // An error reported by Firebird. what() is the Portuguese text for a person: the context of the
 // failed step followed by the server's own message; serverMessage() is the server's message

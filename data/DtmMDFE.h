@@ -166,6 +166,9 @@ public:
     // The engine's status callback: keeps the wait message informed while the engine works
     // (environment line, a carriage return, the step), and closes it when the engine is idle.
     void MotorMDFeStatusChange(engine::TMotorDFe& sender);
+    // Called by the engine's certificate facade while an exchange with the authority runs: lets
+    // the screen repaint (Dialogos::atualizarTela).
+    void MotorMDFeAguardando();
 
     // The tab children of tabMDFE, and the qry children of qryMDFE, in the order they are
     // opened (each after its master).

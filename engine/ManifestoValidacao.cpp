@@ -4,6 +4,8 @@
 
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 
 namespace varmet::engine {
 
@@ -21,14 +23,15 @@ const char* TagDoModal(mdfe::TSchemaMDFe schema) {
     }
 }
 
-// The modal part as a document of its own, in the MDF-e namespace, as the layout validates it.
-std::string DocumentoModal(const std::string& xml, const std::string& tag) {
+// The modal part (the content of the modal element inside infMDFe) as a document of its own, in
+// the MDF-e namespace, as the layout validates it.
+std::string DocumentoModal(std::string_view infMDFe, const std::string& tag) {
     std::string interno;
     if (!tag.empty()) {
-        const auto ini = xml.find("<" + tag + ">");
-        const auto fim = ini == std::string::npos ? ini : xml.find("</" + tag + ">", ini);
-        if (fim != std::string::npos) {
-            interno = Aparado(std::string_view(xml).substr(ini + tag.size() + 2, fim - ini - tag.size() - 2));
+        const std::string_view modal = mdfe::PrimeiroElemento(infMDFe, tag);
+        const auto abre = modal.find('>');
+        if (!modal.empty() && abre != std::string_view::npos) {
+            interno = Aparado(modal.substr(abre + 1, modal.size() - abre - 1 - tag.size() - 3));
         }
     }
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + tag + " xmlns=\"" + kNameSpaceMDFe + "\">" +
@@ -45,13 +48,22 @@ void Manifesto::FalhaDeValidacao(const std::string& cabecalho, const std::string
 
 void Manifesto::Validar() { ValidarTexto(xmlAssinado_.empty() ? xmlOriginal_ : xmlAssinado_); }
 
-void Manifesto::ValidarTexto(const std::string& texto) {
+void Manifesto::ValidarTexto(const std::string& original) {
     auto& ssl = motor_.SSL();
     const double versao = mdfe_.infMDFe.versao;
     std::string erro;
 
-    const std::string modal = DocumentoModal(texto, TagDoModal(motor_.IdentificaSchemaModal(texto)));
-    if (!ssl.Validar(modal, motor_.GerarNomeArqSchemaModal(texto, versao), erro)) {
+    // Validated is what the reader reads: the text in its reading form, and in it the first
+    // infMDFe and the MDFe element that holds it.
+    std::string texto;
+    try {
+        texto = mdfe::TextoParaLeitura(original);
+    } catch (const mdfe::ErroMDFe& e) {
+        FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", e.what());
+    }
+    const std::string infMDFe(mdfe::PrimeiroElemento(texto, "infMDFe"));
+    const std::string modal = DocumentoModal(infMDFe, TagDoModal(motor_.IdentificaSchemaModal(infMDFe)));
+    if (!ssl.Validar(modal, motor_.GerarNomeArqSchemaModal(infMDFe, versao), erro)) {
         FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
     }
 
@@ -68,9 +80,11 @@ void Manifesto::ValidarTexto(const std::string& texto) {
 }
 
 bool Manifesto::VerificarAssinatura() {
-    const std::string documento = ElementoMDFe(xmlOriginal_);
+    // The whole text is checked: the signature must cover its first infMDFe, the element the
+    // reader reads, and the reader must read it as signed.
     std::string erro = "MDFe não encontrada no XML";
-    if (!documento.empty() && motor_.SSL().VerificarAssinatura(documento, erro, "infMDFe")) {
+    if (xmlOriginal_.find("<MDFe") != std::string::npos &&
+        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe")) {
         ErroValidacao.clear();
         ErroValidacaoCompleto.clear();
         return true;

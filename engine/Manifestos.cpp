@@ -3,16 +3,16 @@
 #include "engine/MotorMDFe.h"
 #include "engine/RegrasNegocioMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace varmet::engine {
 
@@ -157,11 +157,13 @@ bool Manifesto::ValidarRegrasdeNegocios() {
 }
 
 bool Manifesto::LerXML(const std::string& xml) {
+    // The text as given goes to the reader, which refuses a DOCTYPE or another encoding than
+    // UTF-8 (XMLOriginal would have its declaration replaced by the UTF-8 one).
+    mdfeR_->Leitor.setArquivo(xml);
     SetXMLOriginal(xml);
     // Each reading starts from an empty document: groups absent from this text must not keep
     // values of an earlier one.
     mdfe_ = mdfe::TMDFe();
-    mdfeR_->Leitor.setArquivo(xmlOriginal_);
     mdfeR_->LerXml();
     return true;
 }
@@ -329,12 +331,13 @@ bool TManifestos::GravarXML(const std::string& pathNomeArquivo) {
 }
 
 bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) {
-        motor_.GerarException("Arquivo não encontrado: " + caminho);
+    std::string texto;
+    try {
+        texto = mdfe::LerArquivoTexto(caminho);
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
         return false;
     }
-    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t antes = itens_.size();
     const bool ok = LoadFromString(texto, aGerarMDFe);
     for (std::size_t i = antes; i < itens_.size(); ++i) {
@@ -346,18 +349,26 @@ bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
 bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
     stream.clear();
     stream.seekg(0);
-    const std::string texto((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string texto;
+    try {
+        texto = mdfe::LerFluxoTexto(stream, "lido");
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
+        return false;
+    }
     return LoadFromString(texto, aGerarMDFe);
 }
 
 bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
+    mdfe::ConferirCodificacao(xml);
     std::string resto = SemDeclaracao(xml);
-    while (resto.find("</MDFe>") != std::string::npos) {
+    // End tags count only in the markup: one inside a comment or CDATA section ends nothing.
+    while (mdfe::BuscarNaMarcacao(resto, "</MDFe>") != std::string::npos) {
         std::string fimTag = "</mdfeProc>";
-        if (resto.find(fimTag) == std::string::npos) {
-            fimTag = resto.find("</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
+        if (mdfe::BuscarNaMarcacao(resto, fimTag) == std::string::npos) {
+            fimTag = mdfe::BuscarNaMarcacao(resto, "</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
         }
-        const auto fim = resto.find(fimTag) + fimTag.size();
+        const auto fim = mdfe::BuscarNaMarcacao(resto, fimTag) + fimTag.size();
         const std::string documento = resto.substr(0, fim);
         resto = Aparado(resto.substr(fim));
         auto& m = Add();

@@ -1,6 +1,7 @@
 #include "engine/TextoManifesto.h"
 
 #include "engine/MotorMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,21 +71,20 @@ std::string SemDeclaracao(std::string_view xml) {
 bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
 
 std::string ElementoMDFe(std::string_view xml) {
-    const std::string_view semBom = SemBOM(xml);
-    const std::string declaracao(semBom.substr(0, TamanhoDeclaracao(semBom)));
-    auto ini = xml.find("<MDFe xmlns");
-    if (ini != std::string_view::npos) {
-        const auto fim = xml.find("</MDFe>", ini);
-        return fim == std::string_view::npos ? std::string()
-                                             : declaracao + std::string(xml.substr(ini, fim + 7 - ini));
-    }
-    ini = xml.find("<MDFe>");
-    const auto fim = ini == std::string_view::npos ? ini : xml.find("</MDFe>", ini);
-    if (fim == std::string_view::npos) {
+    const std::string declaracao(xml.substr(0, TamanhoDeclaracao(xml)));
+    const std::string_view elemento = mdfe::PrimeiroElemento(xml, "MDFe");
+    const std::string_view inf = mdfe::PrimeiroElemento(xml, "infMDFe");
+    // The element read is the first infMDFe: the MDFe validated must be the one that holds it.
+    if (elemento.empty() || inf.empty() || inf.data() < elemento.data() ||
+        inf.data() + inf.size() > elemento.data() + elemento.size()) {
         return {};
     }
-    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\">" + std::string(xml.substr(ini + 6, fim - ini - 6)) +
-           "</MDFe>";
+    const auto fimTag = elemento.find('>');
+    if (elemento.substr(0, fimTag).find(" xmlns=") != std::string_view::npos) {
+        return declaracao + std::string(elemento);
+    }
+    // The namespace was inherited from a wrapper: declared here, so the element stands alone.
+    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\"" + std::string(elemento.substr(5));
 }
 
 } // namespace varmet::engine

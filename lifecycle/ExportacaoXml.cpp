@@ -116,6 +116,10 @@ void InformarZip(zip_t*, double parte, void* andamento) {
                                                         1000);
 }
 
+int ZipCancelado(zip_t*, void* andamento) {
+    return static_cast<config::Andamento*>(andamento)->cancelado() ? 1 : 0;
+}
+
 // Packs every file of `pasta` under the folder name "MDFE" (deflate) into `destino`. The
 // library writes a temporary file beside the destination and renames it over the destination
 // when the archive is complete: a failure leaves the former file untouched. Runs on a worker
@@ -154,8 +158,9 @@ void Compactar(const fs::path& pasta, const std::string& destino, config::Andame
             throw std::runtime_error(falha);
     }
     zip_register_progress_callback_with_state(z.get(), 0.01, InformarZip, nullptr, &andamento);
+    zip_register_cancel_callback_with_state(z.get(), ZipCancelado, nullptr, &andamento);
     if (zip_close(z.get()) != 0)
-        throw std::runtime_error(falha);
+        throw std::runtime_error(andamento.cancelado() ? kMsgExportacaoInterrompida : falha);
     z.release(); // closed: nothing left to discard
 }
 
@@ -194,7 +199,13 @@ Periodo PeriodoPadrao(mdfe::DateTime hoje) {
 }
 
 std::string NomeZipProposto(const std::string& cnpj, const Periodo& periodo) {
-    return cnpj + "_XML_" + periodo.inicial.format("yyyymmdd") + "_" +
+    // A CNPJ stored with its punctuation would put a folder separator ("/") into the name.
+    std::string nome;
+    for (const char c : cnpj) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            nome.push_back(c);
+    }
+    return nome + "_XML_" + periodo.inicial.format("yyyymmdd") + "_" +
            periodo.final.format("yyyymmdd");
 }
 
@@ -317,6 +328,8 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
         return erro(kMsgErroGeracaoArquivos, e.what());
     }
 
+    if (andamento.cancelado())
+        return erro(kMsgErroGeracaoArquivos, kMsgExportacaoInterrompida);
     if (!EnviarEmail(opcoes, *escolhido, andamento))
         return false;
     std::string texto = kMsgEnviadoComSucessoEmail;
@@ -364,6 +377,8 @@ bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
     std::int64_t feitos = 0;
     try {
         for (const DocumentoPeriodo& d : documentos) {
+            if (andamento.cancelado())
+                throw std::runtime_error(kMsgExportacaoInterrompida);
             andamento.avancar(feitos++, total);
             const ArquivosDocumento a = ArquivosDoDocumento(d);
             if (!a.motivo.empty()) {

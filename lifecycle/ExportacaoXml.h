@@ -49,6 +49,8 @@ inline constexpr const char* kMsgArquivoNaoEscolhido =
 inline constexpr const char* kMsgNadaExportado =
     "Nenhum MDF-e do período pôde ser exportado; o e-mail não foi enviado:";
 inline constexpr const char* kMsgNaoIncluidos = "Não foram incluídos no arquivo:";
+inline constexpr const char* kMsgExportacaoInterrompida =
+    "Exportação interrompida pelo operador.";
 inline constexpr const char* kMotivoSemProtocolo =
     "sem o protocolo de autorização gravado (use \"Consultar Situação\" para obtê-lo)";
 inline constexpr const char* kMotivoSemEventoCancelamento =
@@ -60,7 +62,7 @@ struct Periodo {
 };
 // The calendar month that holds the day 30 days before `hoje`.
 Periodo PeriodoPadrao(mdfe::DateTime hoje);
-// CNPJ as stored + "_XML_" + "yyyymmdd" + "_" + "yyyymmdd".
+// The CNPJ's letters and digits + "_XML_" + "yyyymmdd" + "_" + "yyyymmdd".
 std::string NomeZipProposto(const std::string& cnpj, const Periodo& periodo);
 std::vector<std::string> CorpoEmailContabilidade(const data::TEmitenteClass& empresa,
                                                  const Periodo& periodo);

@@ -1,5 +1,6 @@
 #include "mdfe/EventoMDFe.h"
 
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/Documentos.h"
 #include "mdfe/InfPagXml.h"
@@ -147,13 +148,11 @@ bool TEventoMDFe::GerarXML() {
 }
 
 bool TEventoMDFe::LerXML(const std::filesystem::path& CaminhoArquivo) {
-    std::ifstream f(CaminhoArquivo, std::ios::binary);
-    if (!f) {
+    std::error_code erro;
+    if (!std::filesystem::exists(CaminhoArquivo, erro)) {
         return false;
     }
-    std::ostringstream texto;
-    texto << f.rdbuf();
-    return LerXMLFromString(texto.str());
+    return LerXMLFromString(LerArquivoTexto(CaminhoArquivo));
 }
 
 bool TEventoMDFe::LerXMLFromString(const std::string& AXML) {

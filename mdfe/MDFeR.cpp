@@ -3,6 +3,7 @@
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/TextoXml.h"
 
 #include <charconv>
@@ -21,7 +22,7 @@ int inteiroDeTexto(std::string_view tag, const std::string& texto) {
     int v = 0;
     const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
     if (r.ec != std::errc() || r.ptr != texto.data() + texto.size()) {
-        throw ErroMDFe("Tag <" + std::string(tag) + "> com conteúdo inválido. " + texto);
+        throw ErroMDFe("Tag <" + std::string(tag) + "> com conteúdo inválido. " + Trecho(texto));
     }
     return v;
 }
@@ -30,27 +31,46 @@ int inteiroDeTexto(std::string_view tag, const std::string& texto) {
 
 bool TMDFeR::LerXml() {
     auto& l = Leitor;
-    l.setGrupo(l.Arquivo());
-    MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
-    if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
-        throw ErroMDFe("Não encontrei o atributo: Id");
+    // What the signature covers is read from the signed element alone, the first infMDFe (the
+    // one the signature checks require it to reference): nothing placed around it, in a wrapper
+    // or before it, can stand in for its groups.
+    const std::string documento = l.Arquivo();
+    const std::string_view infMDFe = PrimeiroElemento(documento, "infMDFe");
+    if (infMDFe.empty() && (documento.find("<infMDFe ") != std::string::npos ||
+                            documento.find("<infMDFe>") != std::string::npos)) {
+        // A cut document would read as a plausible manifest with its missing part empty.
+        throw ErroMDFe("O documento está incompleto: o elemento infMDFe não termina.");
     }
-    versao_ = TextToFloat(l.rAtributo("versao", "infMDFe"), -1);
-    if (versao_ == -1) {
-        throw ErroMDFe("Não encontrei o atributo: versao");
-    }
-    MDFe.infMDFe.versao = versao_;
+    {
+        // The whole text comes back for the parts outside the signed element (also on failure).
+        struct Restaurar {
+            TLeitor& leitor;
+            const std::string& texto;
+            ~Restaurar() { leitor.setArquivoEmFormaDeLeitura(texto); }
+        } restaurar{l, documento};
+        l.setArquivoEmFormaDeLeitura(std::string(infMDFe));
+        l.setGrupo(l.Arquivo());
+        MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
+        if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
+            throw ErroMDFe("Não encontrei o atributo: Id");
+        }
+        versao_ = TextToFloat(l.rAtributo("versao", "infMDFe"), -1);
+        if (versao_ == -1) {
+            throw ErroMDFe("Não encontrei o atributo: versao");
+        }
+        MDFe.infMDFe.versao = versao_;
 
-    lerIde();
-    lerEmit();
-    lerInfModal();
-    lerInfDoc();
-    if (versao_ >= 3) {
-        lerSeg();
-        lerProdPred();
+        lerIde();
+        lerEmit();
+        lerInfModal();
+        lerInfDoc();
+        if (versao_ >= 3) {
+            lerSeg();
+            lerProdPred();
+        }
+        lerTotLacresAutXml();
+        lerInfAdicRespTec();
     }
-    lerTotLacresAutXml();
-    lerInfAdicRespTec();
     lerAssinatura();
     lerSuplEProtocolo();
     return true;

@@ -1,5 +1,6 @@
 #include "mdfe/ProcMDFe.h"
 
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/TimeZoneConf.h"
 #include "mdfe/UF.h"
@@ -92,13 +93,11 @@ bool TProcMDFe::GerarXML() {
     std::string xmlProt = XML_Prot;
     if (xmlMDFe.empty() && xmlProt.empty()) {
         // Built from a manifest file and the protocol fields.
-        std::ifstream in(PathMDFe, std::ios::binary);
-        if (PathMDFe.empty() || !in) {
+        std::error_code erro;
+        if (PathMDFe.empty() || !std::filesystem::is_regular_file(PathMDFe, erro)) {
             g.wAlerta("XR04", "MDFe", "MDFe", "Arquivo não encontrado");
         } else {
-            std::ostringstream text;
-            text << in.rdbuf();
-            xmlMDFe = text.str();
+            xmlMDFe = LerArquivoTexto(PathMDFe);
         }
         if (chMDFe.empty() || nProt.empty()) {
             g.wAlerta("XR01", "protMDFe/nProt", "Número do Protocolo", "Nenhum valor informado");

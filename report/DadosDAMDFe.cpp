@@ -150,7 +150,8 @@ void Mensagens(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosD
     if (cStat == 101 || conf.Cancelada) {
         d.mensagem2 = "MDF-e CANCELADO";
     }
-    if (cStat == 100 && conf.Encerrado) {
+    // Authorised late (150) is authorised too.
+    if ((cStat == 100 || cStat == 150) && conf.Encerrado) {
         d.mensagem2 = "MDF-e ENCERRADO";
     }
     if (cStat == 110) {

@@ -77,7 +77,7 @@ public:
     void Atualizar();
     void Inserir();
     void Alterar();
-    void Excluir();
+    virtual void Excluir();
     void Sair();
 
     const std::string& SQLPadrao() const { return FSQLPadrao; }

@@ -96,6 +96,8 @@ DatabaseError ToDatabaseError(const IStatus* status, const std::string& context)
             if (kind == ErrorKind::Other) {
                 if (code == isc_unique_key_violation || code == isc_no_dup) kind = ErrorKind::UniqueKey;
                 else if (code == isc_foreign_key) kind = ErrorKind::ForeignKey;
+                else if (code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict)
+                    kind = ErrorKind::LockConflict;
             }
         } else if (type == isc_arg_string && code == isc_random &&
                    (first == isc_except || first == isc_except2)) {
@@ -106,6 +108,8 @@ DatabaseError ToDatabaseError(const IStatus* status, const std::string& context)
     // Such a rule speaks to the person in its own words: its message alone, without the
     // exception's name and the trigger's line.
     if (textosRegra.size() >= 2) return DatabaseError(kind, first, context, textosRegra[1]);
+    // A row another workstation is changing: what to do, not the server's "deadlock".
+    if (kind == ErrorKind::LockConflict) return DatabaseError(kind, first, kMsgRegistroEmEdicao, "");
     return DatabaseError(kind, first, context, text);
 }
 

@@ -169,7 +169,8 @@ void TfrmMDFEmanutencao::habilitarPorSituacao() {
     const data::DataSet* lista = dtsDefault->dataSet();
     const bool temLinha = lista && lista->active() && !lista->isEmpty();
     const lifecycle::AcoesManutencao a = lifecycle::AcoesPorSituacao(
-        temLinha, temLinha ? lista->field("ID_SITUACAO").asString() : std::string());
+        temLinha, temLinha ? lista->field("ID_SITUACAO").asString() : std::string(),
+        temLinha && !lista->field("XML_CHAVE").asString().empty());
     btnAlterar->setEnabled(a.alterar);
     btnDeletar->setEnabled(a.excluir);
     btnMDFEenviar->setEnabled(a.enviar);
@@ -195,8 +196,7 @@ void TfrmMDFEmanutencao::Imprimir(bool visualizar) {
 
 void TfrmMDFEmanutencao::Consultar() {
     const lifecycle::LinhaManifesto l = linhaAtual();
-    const lifecycle::ResultadoConsulta r =
-        lifecycle::ConsultarSituacao(dtm_, l.idMdfe, l.idSerie, l.xmlProtocolo);
+    const lifecycle::ResultadoConsulta r = lifecycle::ConsultarSituacao(dtm_, l.idMdfe, l.idSerie);
     if (r.gravado)
         reabrirNaLinha();
     lifecycle::Mostrar(dtm_, r.aviso);
@@ -214,7 +214,7 @@ std::string TfrmMDFEmanutencao::arquivoExportacao(const char* sufixo, const char
 void TfrmMDFEmanutencao::ExportarPDF(const std::string& arquivo) {
     const std::string pasta =
         QFileInfo(QString::fromStdString(arquivo)).absolutePath().toStdString();
-    lifecycle::ExportarPDF(dtm_, linhaAtual().xmlProtocolo, pasta);
+    lifecycle::ExportarPDF(dtm_, linhaAtual(), pasta);
 }
 
 void TfrmMDFEmanutencao::ExportarXML(const std::string& arquivo) {
@@ -237,6 +237,17 @@ void TfrmMDFEmanutencao::Encerrar() {
 
 void TfrmMDFEmanutencao::EnviarEmail() {
     TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
+}
+
+void TfrmMDFEmanutencao::Excluir() {
+    const lifecycle::LinhaManifesto l = linhaAtual();
+    try {
+        lifecycle::ConferirExclusao(dtm_, l.idMdfe, l.idSerie);
+    } catch (...) {
+        reabrirNaLinha(); // the query may have stored what the authority holds
+        throw;
+    }
+    ui::TfrmDefaultConsulta::Excluir();
 }
 
 void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }

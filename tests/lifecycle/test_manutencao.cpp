@@ -2,13 +2,14 @@
 // query, service status, cancellation and closing, e-mail and the accountant export, against
 // the loopback authority and SMTP server.
 
-#include "BancoManifestos.h"
+#include "AutoridadeTeste.h"
 
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/WebServicesMDFe.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "config/Andamento.h"
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Email.h"
 #include "lifecycle/Enviar.h"
@@ -178,30 +179,8 @@ class ManutencaoTest : public ::testing::Test {
 protected:
     ManutencaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
-        const auto& cert = Certificados();
-        engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
-        b_.pasta().installSchemas();
-        std::string serie = cert.serieEmpresa;
-        for (char& ch : serie)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        b_.configuracao({{"CERTIFICADO_NUMERO", serie},
-                         {"CERTIFICADO_SENHA", cert.senha},
-                         {"WS_UF_DESTINO", "MG"},
-                         {"ID_TIPO_AMBIENTE", 1}});
+        vt::LigarAutoridade(b_, servidor_);
         auto& motor = b_.dtm().MotorMDFe;
-        std::vector<std::string> params;
-        for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
-            params.emplace_back(secao);
-            for (const char* servico :
-                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
-                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
-                params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
-            }
-            params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
-            params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
-        }
-        motor.Configuracoes().WebServices().Params = params;
-        motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
         motor.WebServices().Retorno.Esperar = [](unsigned) {};
         motor.SetDAMDFE(&damdfe_);
         servidor_.Responder(
@@ -283,6 +262,11 @@ TEST(AcoesPorSituacao, FollowTheStoredSituation) {
     EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "F"), encerrado);
     EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "D"), denegado);
     EXPECT_EQ(lifecycle::AcoesPorSituacao(false, "A"), A{});
+    // An open manifest that an attempt left with a key can be queried.
+    A abertoComChave = aberto;
+    abertoComChave.consultar = true;
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "A", true), abertoComChave);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "E", true), autorizado);
     EXPECT_EQ(lifecycle::DescricaoSituacao("F "), "Encerrado");
     EXPECT_EQ(lifecycle::DescricaoSituacao("X"), "");
 }
@@ -329,7 +313,7 @@ TEST(PeriodoPadrao, MonthOfTheDayThirtyDaysBefore) {
     EXPECT_EQ(q.inicial, DateTime::fromParts(2024, 12, 1));
     EXPECT_EQ(q.final, DateTime::fromParts(2024, 12, 31));
     EXPECT_EQ(lifecycle::NomeZipProposto("11.222.333/0001-81", q),
-              "11.222.333/0001-81_XML_20241201_20241231");
+              "11222333000181_XML_20241201_20241231");
 }
 
 TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
@@ -362,7 +346,7 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
                          "MDF-e', XML_STATUS_CODIGO = 100, XML_CANC_STRING = NULL");
         b_.gravar();
         autoridade_.cStatConsulta = c.cStat;
-        const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, xmlAutorizado);
+        const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1);
         EXPECT_EQ(r.gravado, c.cStat != 217);
         EXPECT_EQ(r.aviso.texto, c.texto);
         EXPECT_EQ(r.aviso.titulo, c.titulo);
@@ -384,7 +368,9 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
                         HasSubstr("<nProt>931250000000001"));
         }
     }
-    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, "  "); }),
+    b_.cnx().execute("UPDATE MDFE SET XML_STRING_PROTOCOLO = '  '");
+    b_.gravar();
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1); }),
               lifecycle::kMsgXmlNaoEncontrado);
 }
 
@@ -429,7 +415,7 @@ TEST_F(ManutencaoTest, ExportsOfTheStoredXml) {
     EXPECT_EQ(vt::ErrosDeSchema(gravado, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
     EXPECT_EQ(b_.dtm().MotorMDFe.Manifestos().Count(), 0u);
 
-    lifecycle::ExportarPDF(b_.dtm(), x, destino.path().string());
+    lifecycle::ExportarPDF(b_.dtm(), {numero, 1, "E", x, ""}, destino.path().string());
     EXPECT_EQ(vt::ReadFile(destino.path() / (chave + "-mdfe.pdf")), "%PDF-1.4 " + chave);
 
     EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ExportarXML(b_.dtm(), "", "x.xml"); }),
@@ -529,7 +515,7 @@ TEST_F(ManutencaoTest, ClosingUsesTheFirstUnloadingMunicipality) {
 
     // The query that follows a closing: the authority's "closed" changes nothing.
     autoridade_.cStatConsulta = 132;
-    const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, x);
+    const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1);
     EXPECT_FALSE(r.gravado);
     EXPECT_EQ(r.aviso.titulo, "Encerrado");
     EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "F");
@@ -698,7 +684,7 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
         return std::optional<std::string>(zip.string());
     }));
 
-    EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
+    EXPECT_EQ(propostos, std::vector<std::string>{"11222333000181_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string kF = coluna(encerrado, "XML_CHAVE");
     const std::string kC = coluna(cancelado, "XML_CHAVE");
@@ -800,6 +786,27 @@ TEST_F(EmailTest, PeriodExportRefusalsAndFailuresMailNothing) {
     EXPECT_THAT(mensagem()->texto, StartsWith(std::string(lifecycle::kMsgErroGeracaoArquivos)));
     EXPECT_THAT(mensagem()->texto, ::testing::EndsWith(lifecycle::kMsgEmailNaoEnviado));
     EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_EQ(smtp_.mensagens(), 1);
+
+    // Interrupted by the operator: nothing more is written, packed or mailed.
+    struct Interrompido final : config::Andamento {
+        void etapa(const std::string&) override {}
+        void avancar(std::int64_t, std::int64_t) override {}
+        void executar(const std::function<void()>& w) override { w(); }
+        bool cancelado() const override { return true; }
+    } interrompido;
+    int escolhidos = 0;
+    EXPECT_FALSE(exportacao.Enviar(
+        opcoes,
+        [&](const std::string&) {
+            ++escolhidos;
+            return std::optional<std::string>(zip.string());
+        },
+        interrompido));
+    EXPECT_EQ(escolhidos, 0);
+    EXPECT_EQ(mensagem()->texto, std::string(lifecycle::kMsgErroGravarDocumentos) + "\r\n" +
+                                     lifecycle::kMsgExportacaoInterrompida + "\r\n\r\n" +
+                                     lifecycle::kMsgEmailNaoEnviado);
     EXPECT_EQ(smtp_.mensagens(), 1);
 
     // A key that cannot name a file: nothing written or mailed, the chosen file as it was.

@@ -1,4 +1,4 @@
-#include "BancoManifestos.h"
+#include "AutoridadeTeste.h"
 
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
@@ -116,31 +116,8 @@ class TransmissaoTest : public ::testing::Test {
 protected:
     TransmissaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
-        const auto& cert = Certificados();
-        engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
-        b_.pasta().installSchemas();
-        std::string serie = cert.serieEmpresa;
-        for (char& ch : serie)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        b_.configuracao({{"CERTIFICADO_NUMERO", " " + serie + " "},
-                         {"CERTIFICADO_SENHA", cert.senha},
-                         {"WS_UF_DESTINO", "MG"},
-                         {"ID_TIPO_AMBIENTE", 1}});
-
+        vt::LigarAutoridade(b_, servidor_, " "); // the serial number is stored with blanks
         auto& motor = b_.dtm().MotorMDFe;
-        std::vector<std::string> params;
-        for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
-            params.emplace_back(secao);
-            for (const char* servico :
-                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
-                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
-                params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
-            }
-            params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
-            params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
-        }
-        motor.Configuracoes().WebServices().Params = params;
-        motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
         motor.WebServices().Retorno.Esperar = [this](unsigned ms) { esperas_.push_back(ms); };
         motor.SetDAMDFE(&damdfe_);
         servidor_.Responder(
@@ -270,12 +247,9 @@ TEST_F(TransmissaoTest, RefusalsAndFailuresKeepTheManifestOpenWithTheAttemptsXml
         int statusHttp;
         std::string aviso;
     } casos[] = {
-        {"recusado", 204, "Rejeicao: Duplicidade de MDF-e", 200,
-         "Erro ao enviar !  cStat: 204;  Manifesto(s) não confirmado(s):\r\n1->204-Rejeicao: "
-         "Duplicidade de MDF-e\r\n"},
-        {"autorizado fora do esperado", 150, "Autorizado fora de prazo", 200,
-         "Erro ao enviar !  cStat: 150;  Código de retorno não esperado: 150 - Autorizado fora de "
-         "prazo"},
+        {"recusado", 611, "Rejeicao: Existe MDF-e nao encerrado para esta placa", 200,
+         "Erro ao enviar !  cStat: 611;  Manifesto(s) não confirmado(s):\r\n1->611-Rejeicao: "
+         "Existe MDF-e nao encerrado para esta placa\r\n"},
         {"falha de comunicação", 100, "Autorizado o uso do MDF-e", 503,
          "Erro ao enviar !  cStat: 0;  "},
     };
@@ -321,6 +295,7 @@ TEST_F(TransmissaoTest, DatabaseRefusingTheAuthorisationKeepsOnlyKeyAndXml) {
     EXPECT_THAT(l.xml, HasSubstr("<Signature"));
     EXPECT_EQ(l.protocolo, "");
     EXPECT_EQ(l.xmlProtocolo, "");
+    EXPECT_TRUE(damdfe_.impressos.empty()); // printing waits for the stored authorisation
 }
 
 TEST_F(TransmissaoTest, SchemaFailureRaisesAndStoresNothing) {

@@ -188,17 +188,27 @@ TEST_F(Leitura, MissingAttributesAndMalformedValues) {
             EXPECT_STREQ(e.what(), c.erro);
         }
     }
-    // Truncated text: what is there is read, nothing more.
+    // A cut text is refused: read, it would be a plausible manifest with its rest empty. Cut
+    // after the signed element (in its supplement), what was signed is all there.
     TMDFe original;
     ManifestoRodoviarioCTe(original);
     const std::string xml = escrever(original);
-    for (std::size_t corte : {xml.size() / 3, xml.size() / 2, xml.size() - 10}) {
+    for (std::size_t corte : {xml.size() / 3, xml.size() / 2, xml.find("</infMDFe>") + 5}) {
         TMDFe m;
         TMDFeR r(m);
         r.Leitor.setArquivo(xml.substr(0, corte));
-        EXPECT_NO_THROW(r.LerXml()) << corte;
-        EXPECT_EQ(m.Ide.nMDF, 1234);
+        try {
+            r.LerXml();
+            ADD_FAILURE() << corte;
+        } catch (const ErroMDFe& e) {
+            EXPECT_STREQ(e.what(), "O documento está incompleto: o elemento infMDFe não termina.");
+        }
     }
+    TMDFe m;
+    TMDFeR r(m);
+    r.Leitor.setArquivo(xml.substr(0, xml.size() - 10));
+    EXPECT_NO_THROW(r.LerXml());
+    EXPECT_EQ(m.Ide.nMDF, 1234);
     // A unit's rated quantity is rounded to 4 decimals; a whole number at the edge of the exact
     // range is read as it is, never as an error.
     for (const auto& [texto, valor] : {std::pair<const char*, const char*>{"1.23456", "1.2346"},

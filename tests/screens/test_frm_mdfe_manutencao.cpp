@@ -65,6 +65,9 @@ protected:
 TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
     std::map<int, std::string> situacao;
     for (const char* s : {"A", "E", "C", "D", "F"}) situacao[manifesto(s)] = s;
+    // Open, with the key an attempt to send it left: the authority may hold it.
+    situacao[b_.novo({{"ID_SITUACAO", std::string("A")},
+                      {"XML_CHAVE", std::string(44, '3')}})] = "A com chave";
     manifesto("A", 10000);
     abrirLista();
 
@@ -78,9 +81,11 @@ TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
                                     "Chave de Acesso"}));
 
     data::DataSet& l = *lista_->qryDefault();
-    ASSERT_EQ(l.recordCount(), 5);
+    ASSERT_EQ(l.recordCount(), 6);
     const std::map<std::string, std::pair<std::string, std::string>> esperado = {
         {"A", {"Aberto", "btnAlterar btnDeletar btnMDFEenviar btnMDFEvisualizar btnMDFEimprimir"}},
+        {"A com chave", {"Aberto", "btnAlterar btnDeletar btnMDFEenviar btnMDFEvisualizar "
+                                   "btnMDFEimprimir btnMDFEconsultar"}},
         {"E", {"Autorizado", "btnMDFEcancelar btnMDFEencerrar btnMDFEvisualizar btnMDFEimprimir "
                              "btnMDFEconsultar btnMDFEpdfEXPORT btnMDFExmlEXPORT"}},
         {"C", {"Cancelado", "btnMDFEvisualizar btnMDFEimprimir btnMDFEconsultar"}},

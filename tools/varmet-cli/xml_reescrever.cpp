@@ -4,6 +4,8 @@
 
 #include "Comando.h"
 
+#include "engine/ssl/FormaXml.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
@@ -60,11 +62,15 @@ int reescrever(varmet::cli::Contexto& ctx) {
     }
     TMDFe mdfe;
     TMDFeR leitor(mdfe);
-    if (!leitor.Leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
-        return 2;
-    }
     try {
+        // Only a whole, well-formed document is read: a cut one would read as a plausible
+        // manifest with its missing parts empty.
+        const std::string texto = LerArquivoTexto(arquivo);
+        if (const std::string erro = varmet::engine::ErroDeForma(texto); !erro.empty()) {
+            ctx.err << "Não foi possível ler o MDF-e: " << erro << '\n';
+            return 2;
+        }
+        leitor.Leitor.setArquivo(texto);
         leitor.LerXml();
     } catch (const std::exception& e) {
         ctx.err << "Não foi possível ler o MDF-e: " << e.what() << '\n';

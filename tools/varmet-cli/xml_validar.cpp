@@ -9,7 +9,10 @@
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "engine/ssl/FormaXml.h"
 #include "engine/ssl/ValidadorXsd.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
 
 #include <filesystem>
@@ -243,9 +246,23 @@ int validar(varmet::cli::Contexto& ctx) {
     }
 
     varmet::mdfe::TLeitor leitor;
-    if (!leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+    std::string texto;
+    try {
+        texto = varmet::mdfe::LerArquivoTexto(arquivo);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.err << e.what() << '\n';
         return 2;
+    }
+    // A document that is not whole and well-formed is invalid, whatever parts of it would pass.
+    if (const std::string erro = varmet::engine::ErroDeForma(texto); !erro.empty()) {
+        ctx.out << erro << '\n';
+        return 1;
+    }
+    try {
+        leitor.setArquivo(texto);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.out << e.what() << '\n';
+        return 1;
     }
     const std::string& xml = leitor.Arquivo();
     bool valido = false;
