@@ -253,47 +253,51 @@ std::vector<Value> DataSet::scopeOfMaster(bool& haveScope) const {
     return scope;
 }
 
-void DataSet::readScope(const std::vector<Value>& scope, bool haveScope) {
+void DataSet::readScope(const std::vector<Value>& scope, bool haveScope, bool keepOnFailure) {
+    std::vector<Row> read;
+    if (haveScope) {
+        std::vector<Value> args;
+        args.reserve(paramOrder_.size());
+        for (const auto& name : paramOrder_) {
+            const auto it = std::find(scopeParams_.begin(), scopeParams_.end(), name);
+            args.push_back(it != scopeParams_.end()
+                               ? scope[static_cast<std::size_t>(it - scopeParams_.begin())]
+                               : param(name));
+        }
+        try {
+            statement_->run(args, [&](std::vector<Value>&& row) { read.push_back(std::move(row)); });
+            for (const auto& f : fields_) {
+                if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
+                const auto c = static_cast<std::size_t>(f->column_);
+                for (auto& row : read) row[c] = f->onLoad(*f, row[c]);
+            }
+        } catch (const DatabaseError& e) {
+            if (!keepOnFailure) dropRows();
+            throw DatabaseError(e.kind(), e.code(),
+                                "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
+                                e.serverMessage());
+        } catch (...) {
+            if (!keepOnFailure) dropRows();
+            throw;
+        }
+    }
+    dropRows();
+    if (!haveScope) return;
+    rows_ = std::move(read);
+    alive_.assign(rows_.size(), true);
+    lastScope_ = scope;
+    cacheValid_ = true;
+    buildIndex();
+}
+
+void DataSet::dropRows() {
     rows_.clear();
     alive_.clear();
     index_.clear();
     view_.clear();
     cur_ = -1;
+    cacheValid_ = false;
     ++dataVersion_;
-    if (!haveScope) {
-        cacheValid_ = false;
-        return;
-    }
-    std::vector<Value> args;
-    args.reserve(paramOrder_.size());
-    for (const auto& name : paramOrder_) {
-        const auto it = std::find(scopeParams_.begin(), scopeParams_.end(), name);
-        args.push_back(it != scopeParams_.end()
-                           ? scope[static_cast<std::size_t>(it - scopeParams_.begin())]
-                           : param(name));
-    }
-    try {
-        statement_->run(args, [&](std::vector<Value>&& row) { rows_.push_back(std::move(row)); });
-        for (const auto& f : fields_) {
-            if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
-            const auto c = static_cast<std::size_t>(f->column_);
-            for (auto& row : rows_) row[c] = f->onLoad(*f, row[c]);
-        }
-    } catch (const DatabaseError& e) {
-        rows_.clear();
-        cacheValid_ = false;
-        throw DatabaseError(e.kind(), e.code(),
-                            "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
-                            e.serverMessage());
-    } catch (...) {
-        rows_.clear();
-        cacheValid_ = false;
-        throw;
-    }
-    alive_.assign(rows_.size(), true);
-    lastScope_ = scope;
-    cacheValid_ = true;
-    buildIndex();
 }
 
 std::string DataSet::localKeyOfRow(const Row& row) const {
@@ -435,7 +439,8 @@ void DataSet::refresh() {
     const auto scope = scopeOfMaster(haveScope);
     notify([&](DataSetObserver& o) { o.aboutToReset(*this); });
     try {
-        readScope(scope, haveScope);
+        // A failed read keeps the rows held (a list stays as it was shown).
+        readScope(scope, haveScope, true);
     } catch (...) {
         rebuildView();
         notify([&](DataSetObserver& o) { o.reset(*this); });
@@ -783,6 +788,7 @@ void DataSet::post() {
     const std::size_t id = view_[static_cast<std::size_t>(cur_)];
     Row& row = rows_[id];
     bool written = true;
+    checkLengths(row, inserting);
     try {
         if (inserting) {
             writeInsert(row);
@@ -790,8 +796,10 @@ void DataSet::post() {
             written = writeUpdate(row, before_);
         }
     } catch (const DatabaseError& e) {
-        if (events.onUpdateError) events.onUpdateError(*this, e);
-        throw;
+        // A value the column refused is reported by the field's label, not the server's text.
+        const DatabaseError traduzido = nameField(e);
+        if (events.onUpdateError) events.onUpdateError(*this, traduzido);
+        throw traduzido;
     }
     if (!written) reloadAfterConflict();
     // Did a value that a detail links on change? Then the database may have carried the change
@@ -827,6 +835,37 @@ void DataSet::post() {
     if (linkChanged) invalidateSubtree();
     detailsFollow();
     if (events.afterPost) events.afterPost(*this);
+}
+
+void DataSet::checkLengths(const Row& row, bool inserting) {
+    for (const auto& f : fields_) {
+        if (f->kind_ != FieldKind::Data || f->originColumn_.empty() || !f->isText()) continue;
+        if (f->onStore) continue;  // written in another form, checked by its own rule
+        const auto c = static_cast<std::size_t>(f->column_);
+        if (IsNull(row[c]) || (!inserting && row[c] == before_[c])) continue;
+        const int maximo = f->size_;
+        if (maximo > 0 && CharacterCount(PlainText(row[c])) > static_cast<std::size_t>(maximo)) {
+            focusField(*f);
+            throw FieldError("\r\nO Campo \"" + f->displayLabel() + "\" aceita no máximo " +
+                             std::to_string(maximo) + " caracteres!");
+        }
+    }
+}
+
+DatabaseError DataSet::nameField(const DatabaseError& e) const {
+    // Texts longer than their column never get here (checkLengths); a NOT NULL column left
+    // empty by a set that does not check its required fields does.
+    if (e.invalidColumn().empty() || e.invalidValue() != "*** null ***") return e;
+    for (const auto& f : fields_) {
+        if (f->kind_ == FieldKind::Data &&
+            UpperAscii(f->originColumn_) == UpperAscii(e.invalidColumn())) {
+            DatabaseError traduzido(e.kind(), e.code(), "",
+                                    "O Campo \"" + f->displayLabel() + "\" é obrigatório!");
+            traduzido.setInvalidColumn(e.invalidColumn(), e.invalidValue());
+            return traduzido;
+        }
+    }
+    return e;
 }
 
 void DataSet::cancel() {

@@ -36,8 +36,11 @@
 //   fails with ErrorKind::StaleRow and kMsgRegistroAlterado. A row locked by another transaction
 //   fails with ErrorKind::LockConflict. A DELETE that finds no row fails ("registro não
 //   encontrado"). Statements run in the pending transaction and are never committed here
-//   (Connection::CommitRetaining does that). On a database error, onUpdateError is called and
-//   the DatabaseError is rethrown; the row stays in Edit/Insert with the values typed (except
+//   (Connection::CommitRetaining does that). Before writing, a text longer than its column is
+//   refused (FieldError "\r\nO Campo \"<label>\" aceita no máximo N caracteres!", focus asked
+//   for the field) instead of the server's truncation error. On a database error, onUpdateError
+//   is called and the DatabaseError is rethrown (a NOT NULL column left empty comes back as
+//   "O Campo \"<label>\" é obrigatório!"); the row stays in Edit/Insert with the values typed (except
 //   for StaleRow, above). setReadOnly(true) refuses editing.
 //
 // Events (member `events`, each optional; an exception thrown by a before-event aborts the
@@ -186,7 +189,9 @@ public:
     void close();
     void setActive(bool active) { active ? open() : close(); }
     bool active() const { return state_ != DataSetState::Inactive; }
-    // Reads the rows again (and the details below), keeping the current row by its key.
+    // Reads the rows again (and the details below), keeping the current row by its key. When
+    // the read fails the rows held stay (the current row goes back to the first) and the error
+    // is thrown.
     void refresh();
     DataSetState state() const { return state_; }
     bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
@@ -258,7 +263,10 @@ private:
     const Row* displayRow() const;
     Row* currentRow();
 
-    void readScope(const std::vector<Value>& scopeValues, bool haveScope);
+    // Reads the rows of the scope; on failure the rows held are dropped, or kept when asked.
+    void readScope(const std::vector<Value>& scopeValues, bool haveScope,
+                   bool keepOnFailure = false);
+    void dropRows();
     void buildIndex();
     std::string localKeyOfRow(const Row& row) const;
     std::string localKeyOfMaster() const;
@@ -270,6 +278,10 @@ private:
     void detailsCheckBrowseMode();
     void moveToIndex(int index);
     void startInsert(bool appendAtEnd);
+    // A text longer than its column is refused before anything is written.
+    void checkLengths(const Row& row, bool inserting);
+    // The error of a write whose NOT NULL column was left empty, naming its field.
+    DatabaseError nameField(const DatabaseError& e) const;
     void writeInsert(Row& row);
     bool writeUpdate(const Row& row, const Row& before);
     [[noreturn]] void reloadAfterConflict();

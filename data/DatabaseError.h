@@ -33,10 +33,19 @@ public:
     long code() const { return code_; }
     const std::string& serverMessage() const { return serverMessage_; }
 
+    // A column refused its value (NOT NULL or a domain check): the column named by the server
+    // (without table and quotes) and the value as the server shows it ("*** null ***" for a
+    // missing one); both empty for other errors.
+    const std::string& invalidColumn() const { return invalidColumn_; }
+    const std::string& invalidValue() const { return invalidValue_; }
+    void setInvalidColumn(std::string column, std::string value);
+
 private:
     ErrorKind kind_;
     long code_;
     std::string serverMessage_;
+    std::string invalidColumn_;
+    std::string invalidValue_;
 };
 
 } // namespace varmet::data

@@ -63,9 +63,8 @@ void TdtmMDFE::prepararMotor() {
     MotorMDFe.WebServices().Retorno.Esperar = [this](unsigned ms) {
         const auto& retorno = MotorMDFe.WebServices().Retorno;
         const std::string passo = std::string(MensagemDoStatus(mdfe::TStatusMotorMDFe::stMDFeRetRecepcao)) +
-                                  "\rAguardando o processamento do lote: consulta " +
-                                  std::to_string(retorno.ConsultaAtual()) + " de " +
-                                  std::to_string(retorno.ConsultasPrevistas());
+                                  " (consulta " + std::to_string(retorno.ConsultaAtual()) + " de " +
+                                  std::to_string(retorno.ConsultasPrevistas()) + ")";
         dialogos().aguardar(TextoEspera(MotorMDFe, passo.c_str()), static_cast<int>(ms));
     };
     MotorMDFe.SSL().AoAguardar = [this] { MotorMDFeAguardando(); };

@@ -2,6 +2,7 @@
 
 #include "engine/Manifestos.h"
 
+#include "engine/ElementosXml.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
 #include "mdfe/ErroMDFe.h"
@@ -12,31 +13,6 @@ namespace varmet::engine {
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
-
-const char* TagDoModal(mdfe::TSchemaMDFe schema) {
-    switch (schema) {
-    case mdfe::TSchemaMDFe::schmdfeModalRodoviario: return "rodo";
-    case mdfe::TSchemaMDFe::schmdfeModalAereo: return "aereo";
-    case mdfe::TSchemaMDFe::schmdfeModalAquaviario: return "aquav";
-    case mdfe::TSchemaMDFe::schmdfeModalFerroviario: return "ferrov";
-    default: return "";
-    }
-}
-
-// The modal part (the content of the modal element inside infMDFe) as a document of its own, in
-// the MDF-e namespace, as the layout validates it.
-std::string DocumentoModal(std::string_view infMDFe, const std::string& tag) {
-    std::string interno;
-    if (!tag.empty()) {
-        const std::string_view modal = mdfe::PrimeiroElemento(infMDFe, tag);
-        const auto abre = modal.find('>');
-        if (!modal.empty() && abre != std::string_view::npos) {
-            interno = Aparado(modal.substr(abre + 1, modal.size() - abre - 1 - tag.size() - 3));
-        }
-    }
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + tag + " xmlns=\"" + kNameSpaceMDFe + "\">" +
-           interno + "</" + tag + ">";
-}
 
 } // namespace
 
@@ -61,13 +37,28 @@ void Manifesto::ValidarTexto(const std::string& original) {
     } catch (const mdfe::ErroMDFe& e) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", e.what());
     }
-    const std::string infMDFe(mdfe::PrimeiroElemento(texto, "infMDFe"));
-    const std::string modal = DocumentoModal(infMDFe, TagDoModal(motor_.IdentificaSchemaModal(infMDFe)));
-    if (!ssl.Validar(modal, motor_.GerarNomeArqSchemaModal(infMDFe, versao), erro)) {
-        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+    // The parts are found by element name, whatever prefix, attributes or namespace
+    // declarations they carry, and each is validated as a document of its own: the modal and
+    // the MDFe element of the first infMDFe, the element the reader reads.
+    const DocumentoXml doc(texto);
+    if (!doc.Valido()) {
+        // The validator says where the text stops being XML.
+        if (!ssl.Validar(texto, motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao), erro)) {
+            FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
+        }
+    }
+    const std::string nomeModal = doc.PrimeiroFilho("infModal", "infMDFe");
+    const mdfe::TSchemaMDFe schemaModal = TMotorMDFe::SchemaDoModal(nomeModal);
+    if (schemaModal != mdfe::TSchemaMDFe::schErro) {
+        if (!ssl.Validar(doc.FilhoIsolado("infModal", "infMDFe"),
+                         motor_.NomeArqSchemaModal(schemaModal, versao), erro)) {
+            FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+        }
+    } else if (!nomeModal.empty()) {
+        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", "Modal não reconhecido: " + nomeModal);
     }
 
-    const std::string documento = ElementoMDFe(texto);
+    const std::string documento = doc.PaiIsolado("infMDFe", "MDFe");
     if (documento.empty()) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", "MDFe não encontrada no XML");
     }

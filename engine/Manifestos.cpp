@@ -8,11 +8,13 @@
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
 #include "mdfe/MarcacaoXml.h"
+#include "mdfe/MarcasXml.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace varmet::engine {
 
@@ -359,20 +361,47 @@ bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
     return LoadFromString(texto, aGerarMDFe);
 }
 
+namespace {
+
+// The manifests of a text, in order: each MDFe, mdfeProc or procMDFe element (found by its
+// local name), also inside other elements that wrap them.
+void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std::vector<std::string>& saida) {
+    while (desde < ate) {
+        const auto e = mdfe::ProximoElementoRaiz(texto.substr(0, ate), desde);
+        if (!e) {
+            return;
+        }
+        const std::string_view nome = mdfe::NomeLocal(e->abertura.nome);
+        if (nome == "MDFe" || nome == "mdfeProc" || nome == "procMDFe") {
+            saida.emplace_back(texto.substr(e->inicio, e->fim - e->inicio));
+        } else {
+            Documentos(texto, e->inicioConteudo, e->fimConteudo, saida);
+        }
+        desde = e->fim;
+    }
+}
+
+} // namespace
+
 bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
     mdfe::ConferirCodificacao(xml);
-    std::string resto = SemDeclaracao(xml);
-    // End tags count only in the markup: one inside a comment or CDATA section ends nothing.
-    while (mdfe::BuscarNaMarcacao(resto, "</MDFe>") != std::string::npos) {
-        std::string fimTag = "</mdfeProc>";
-        if (mdfe::BuscarNaMarcacao(resto, fimTag) == std::string::npos) {
-            fimTag = mdfe::BuscarNaMarcacao(resto, "</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
-        }
-        const auto fim = mdfe::BuscarNaMarcacao(resto, fimTag) + fimTag.size();
-        const std::string documento = resto.substr(0, fim);
-        resto = Aparado(resto.substr(fim));
+    const std::string texto = SemDeclaracao(xml);
+    // A declaration such as DOCTYPE is refused wherever it stands, as the reader refuses it
+    // (cutting the documents out must not leave it behind unseen).
+    if (mdfe::BuscarNaMarcacao(texto, "<!") != std::string::npos) {
+        (void)mdfe::TextoParaLeitura(texto);
+    }
+    std::vector<std::string> documentos;
+    Documentos(texto, 0, texto.size(), documentos);
+    for (const std::string& documento : documentos) {
         auto& m = Add();
-        m.LerXML(documento);
+        try {
+            m.LerXML(documento);
+        } catch (...) {
+            // A document that cannot be read leaves no half-read item behind.
+            itens_.pop_back();
+            throw;
+        }
         if (aGerarMDFe) {
             m.GerarXML();
         }

@@ -1,7 +1,6 @@
 #include "engine/TextoManifesto.h"
 
 #include "engine/MotorMDFe.h"
-#include "mdfe/MarcacaoXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,21 +69,5 @@ std::string SemDeclaracao(std::string_view xml) {
 
 bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
 
-std::string ElementoMDFe(std::string_view xml) {
-    const std::string declaracao(xml.substr(0, TamanhoDeclaracao(xml)));
-    const std::string_view elemento = mdfe::PrimeiroElemento(xml, "MDFe");
-    const std::string_view inf = mdfe::PrimeiroElemento(xml, "infMDFe");
-    // The element read is the first infMDFe: the MDFe validated must be the one that holds it.
-    if (elemento.empty() || inf.empty() || inf.data() < elemento.data() ||
-        inf.data() + inf.size() > elemento.data() + elemento.size()) {
-        return {};
-    }
-    const auto fimTag = elemento.find('>');
-    if (elemento.substr(0, fimTag).find(" xmlns=") != std::string_view::npos) {
-        return declaracao + std::string(elemento);
-    }
-    // The namespace was inherited from a wrapper: declared here, so the element stands alone.
-    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\"" + std::string(elemento.substr(5));
-}
 
 } // namespace varmet::engine

@@ -19,10 +19,4 @@ std::string Aparado(std::string_view texto);
 // Whether the text holds a signature element ("<signature", any letter case).
 bool ContemAssinatura(std::string_view xml);
 
-// The MDFe element of a text as TextoParaLeitura writes it, for validation on its own: the
-// first MDFe element, which must hold the first infMDFe (the element the reader reads); when it
-// carries no namespace declaration (inherited from a wrapper) the MDF-e namespace is declared
-// on it. The text's own XML declaration stays in front. Empty when there is no such element.
-std::string ElementoMDFe(std::string_view xml);
-
 } // namespace varmet::engine

@@ -822,34 +822,6 @@ void TMDFeEnvEvento::DefinirServicoEAction() {
     DefinirServicoEActionMDFe("MDFeRecepcaoEvento", "mdfeRecepcaoEvento");
 }
 
-namespace {
-
-struct DetalheEvento {
-    mdfe::TSchemaMDFe schema;
-    const char* elemento;
-};
-
-DetalheEvento DetalheDo(mdfe::TpcnTpEvento tipo) {
-    using mdfe::TpcnTpEvento;
-    using mdfe::TSchemaMDFe;
-    switch (tipo) {
-    case TpcnTpEvento::teCancelamento:
-        return {TSchemaMDFe::schevCancMDFe, "evCancMDFe"};
-    case TpcnTpEvento::teEncerramento:
-        return {TSchemaMDFe::schevEncMDFe, "evEncMDFe"};
-    case TpcnTpEvento::teInclusaoCondutor:
-        return {TSchemaMDFe::schevIncCondutorMDFe, "evIncCondutorMDFe"};
-    case TpcnTpEvento::teInclusaoDFe:
-        return {TSchemaMDFe::schevInclusaoDFeMDFe, "evIncDFeMDFe"};
-    case TpcnTpEvento::tePagamentoOperacao:
-        return {TSchemaMDFe::schevPagtoOperMDFe, "evPagtoOperMDFe"};
-    default:
-        return {TSchemaMDFe::schErro, ""};
-    }
-}
-
-} // namespace
-
 void TMDFeEnvEvento::DefinirDadosMsg() {
     auto& motor = Motor();
     auto& eventos = motor.EventoMDFe().Evento;
@@ -872,13 +844,14 @@ void TMDFeEnvEvento::DefinirDadosMsg() {
     std::string erro;
     bool valido = motor.SSL().Validar(DadosMsg, motor.GerarNomeArqSchema(TLayOutMDFe::LayMDFeEvento, versao), erro);
     if (valido && !lote.Evento.Empty()) {
-        const auto det = DetalheDo(lote.Evento[0].InfEvento.tpEvento);
-        const std::string detalhe = Elemento(Conteudo(Elemento(DadosMsg, "detEvento")), det.elemento);
-        if (det.schema != mdfe::TSchemaMDFe::schErro) {
-            const std::string tag = det.elemento;
+        const auto tipo = lote.Evento[0].InfEvento.tpEvento;
+        const auto schema = mdfe::SchemaDetalheEvento(tipo);
+        const std::string tag = mdfe::ElementoDetalheEvento(tipo);
+        const std::string detalhe = Elemento(Conteudo(Elemento(DadosMsg, "detEvento")), tag);
+        if (schema != mdfe::TSchemaMDFe::schErro) {
             const std::string reenraizado = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + tag + " xmlns=\"" +
                                             std::string(kNameSpaceMDFe) + "\"" + detalhe.substr(1 + tag.size());
-            valido = motor.SSL().Validar(reenraizado, motor.GerarNomeArqSchemaEvento(det.schema, versao), erro);
+            valido = motor.SSL().Validar(reenraizado, motor.GerarNomeArqSchemaEvento(schema, versao), erro);
         }
     }
     if (!valido) {

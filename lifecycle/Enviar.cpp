@@ -14,6 +14,7 @@
 #include "lifecycle/MarcasDAMDFe.h"
 #include "lifecycle/Situacao.h"
 #include "mdfe/InfEvento.h"
+#include "lifecycle/ChavesDocumentos.h"
 
 #include <exception>
 #include <stdexcept>
@@ -89,6 +90,10 @@ void Enviar(data::TdtmMDFE& dtm) {
     manifestos.Assinar();
     try {
         manifestos.Validar();
+        // The schema takes any 44 digits: each document's key is checked here.
+        const std::string chaves = ErroChavesDocumentos(manifestos.Items(0).MDFe());
+        if (!chaves.empty())
+            throw std::runtime_error(chaves);
     } catch (const std::exception& e) {
         throw std::runtime_error(kMsgErroAoEnviar + std::string(kQuebra) + statusRecibo() + ";  " +
                                  kQuebra + e.what());

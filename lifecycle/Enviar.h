@@ -39,7 +39,8 @@ std::string LoteDoMomento(mdfe::DateTime momento);
 // first (situation "E", key, protocol, the document with its protocol, time, reason, status);
 // only then is the DAMDFE printed, whose failure is told apart and leaves the row as it is. A
 // refusal as duplicate (204) runs the situation query of the key instead of sending anything
-// else, and stores what the authority holds. Raises only when validation fails (nothing stored
+// else, and stores what the authority holds. Raises only when validation fails, the schema or
+// a document key that is not a valid key of its model (ErroChavesDocumentos; nothing stored
 // then). Every other failure — refusal, communication, database — is rolled back and shown as
 // a warning with the receipt status; the row keeps situation "A" with the key and XML of this
 // attempt, which the situation query can bring in later. Expects the engine configured,

@@ -14,6 +14,7 @@
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
 #include "lifecycle/Email.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/TextoXml.h"
 
 #include <zip.h>
@@ -292,6 +293,7 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
     };
     RemoverPasta limpeza;
     std::vector<std::string> naoIncluidos;
+    std::vector<std::string> semPdf; // documents whose XML is packed but cannot be read
     fs::path documentosPasta;
     try {
         // A new private folder in the shared temporary folder: a name fixed in advance could be
@@ -304,7 +306,8 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
     } catch (const std::exception& e) {
         return erro(kMsgErroGeracaoArquivos, e.what());
     }
-    if (!GravarDocumentos(opcoes, documentos, documentosPasta.string(), andamento, naoIncluidos))
+    if (!GravarDocumentos(opcoes, documentos, documentosPasta.string(), andamento, naoIncluidos,
+                          semPdf))
         return false;
     if (naoIncluidos.size() == documentos.size()) {
         std::string texto = kMsgNadaExportado;
@@ -338,8 +341,14 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
         for (const std::string& linha : naoIncluidos)
             texto += "\r\n" + linha;
     }
+    if (!semPdf.empty()) {
+        texto += std::string("\r\n\r\n") + kMsgPdfNaoGerado;
+        for (const std::string& linha : semPdf)
+            texto += "\r\n" + linha;
+    }
     dialogos.mensagem(texto, "E-Mail",
-                      naoIncluidos.empty() ? config::Icone::Informacao : config::Icone::Aviso);
+                      naoIncluidos.empty() && semPdf.empty() ? config::Icone::Informacao
+                                                             : config::Icone::Aviso);
     return true;
 }
 
@@ -370,7 +379,8 @@ std::vector<DocumentoPeriodo> TExportacaoXml::LerDocumentos(const Periodo& perio
 bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
                                       const std::vector<DocumentoPeriodo>& documentos,
                                       const std::string& pasta, config::Andamento& andamento,
-                                      std::vector<std::string>& naoIncluidos) {
+                                      std::vector<std::string>& naoIncluidos,
+                                      std::vector<std::string>& semPdf) {
     andamento.etapa(opcoes.anexarPdf ? "Gravando os documentos e os DAMDFE do período..."
                                      : "Gravando os documentos do período...");
     const auto total = static_cast<std::int64_t>(documentos.size());
@@ -388,8 +398,15 @@ bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
             GravarArquivo(fs::path(pasta) / a.nomeXml, a.xml);
             if (!a.nomeEvento.empty())
                 GravarArquivo(fs::path(pasta) / a.nomeEvento, a.evento);
-            if (opcoes.anexarPdf)
-                GravarPdf(d, pasta);
+            if (opcoes.anexarPdf) {
+                // A document another program stored with a code the layout does not know keeps
+                // its XML in the archive; only its DAMDFE is missing.
+                try {
+                    GravarPdf(d, pasta);
+                } catch (const mdfe::ErroMDFe& e) {
+                    semPdf.push_back(Descricao(d) + ": " + e.what());
+                }
+            }
         }
         andamento.avancar(total, total);
     } catch (const std::exception& e) {

@@ -41,6 +41,8 @@ inline constexpr const char* kMsgErroGeracaoArquivos =
     "Ocorreu o seguinte erro ao efetuar a geração dos arquivos:";
 inline constexpr const char* kMsgErroGravarDocumentos =
     "Ocorreu o seguinte erro ao gravar os documentos do período:";
+inline constexpr const char* kMsgPdfNaoGerado =
+    "Estão no arquivo sem o DAMDFE (PDF), pois o XML não pôde ser lido:";
 inline constexpr const char* kMsgErroEnviarEmailContabil =
     "Ocorreu o seguinte erro ao enviar o e-mail ao escritório contábil:";
 inline constexpr const char* kMsgEmailNaoEnviado = "O e-mail não foi enviado.";
@@ -130,7 +132,7 @@ private:
     bool GravarDocumentos(const OpcoesExportacao& opcoes,
                           const std::vector<DocumentoPeriodo>& documentos,
                           const std::string& pasta, config::Andamento& andamento,
-                          std::vector<std::string>& naoIncluidos);
+                          std::vector<std::string>& naoIncluidos, std::vector<std::string>& semPdf);
     void GravarPdf(const DocumentoPeriodo& documento, const std::string& pasta);
     bool EnviarEmail(const OpcoesExportacao& opcoes, const std::string& zip,
                      config::Andamento& andamento);

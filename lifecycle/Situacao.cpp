@@ -15,6 +15,7 @@
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/TextoXml.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace varmet::lifecycle {
@@ -25,7 +26,9 @@ constexpr int kChaveDesconhecida = 217;
 
 std::string Aparar(const std::string& s) { return std::string(mdfe::TrimBlanks(s)); }
 
-void Chaves(data::TdtmMDFE& dtm, data::Command& cmd, int idMdfe, int idSerie) {
+// The row's keys into a statement's or a query's parameters.
+template <class Comando>
+void Chaves(data::TdtmMDFE& dtm, Comando& cmd, int idMdfe, int idSerie) {
     cmd.setParam("ID_EMPRESA", dtm.emitente().ID);
     cmd.setParam("ID_MDFE", idMdfe);
     cmd.setParam("ID_SERIE", idSerie);
@@ -57,9 +60,7 @@ bool TemEncerramentoRegistrado(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     data::DataSet q(dtm.dtmDefault().cnx_BD, "qryEncerramento");
     q.setSql("SELECT COUNT(*) AS N FROM MDFE_EVENTO WHERE ID_EMPRESA = :ID_EMPRESA AND "
              "ID_MDFE = :ID_MDFE AND ID_SERIE = :ID_SERIE AND TIPO = 'ENC'");
-    q.setParam("ID_EMPRESA", dtm.emitente().ID);
-    q.setParam("ID_MDFE", idMdfe);
-    q.setParam("ID_SERIE", idSerie);
+    Chaves(dtm, q, idMdfe, idSerie);
     q.open();
     return q.field("N").asInteger() > 0;
 }
@@ -238,9 +239,7 @@ ManifestoArmazenado LerManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     data::DataSet q(dtm.dtmDefault().cnx_BD, "qryManifestoArmazenado");
     q.setSql("SELECT ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STRING_PROTOCOLO FROM MDFE WHERE "
              "ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = :ID_MDFE AND ID_SERIE = :ID_SERIE");
-    q.setParam("ID_EMPRESA", dtm.emitente().ID);
-    q.setParam("ID_MDFE", idMdfe);
-    q.setParam("ID_SERIE", idSerie);
+    Chaves(dtm, q, idMdfe, idSerie);
     q.open();
     ManifestoArmazenado m;
     if (q.eof())
@@ -277,25 +276,42 @@ ResultadoConsulta ConsultarSituacao(data::TdtmMDFE& dtm, int idMdfe, int idSerie
     return GravarConsulta(dtm, idMdfe, idSerie, linha.situacao);
 }
 
+namespace {
+
+// Before something is done to an open row: the situation query of the key an earlier attempt
+// left (none without a key). A row that is not open raises naoAberto; a failing query raises
+// semResposta with its cause.
+std::optional<ResultadoConsulta> ConsultarChaveAnterior(data::TdtmMDFE& dtm, int idMdfe,
+                                                        int idSerie,
+                                                        const ManifestoArmazenado& linha,
+                                                        const char* naoAberto,
+                                                        const char* semResposta) {
+    if (linha.situacao != "A")
+        throw std::runtime_error(naoAberto);
+    if (linha.chave.empty())
+        return std::nullopt;
+    try {
+        return ConsultarSituacao(dtm, idMdfe, idSerie);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(semResposta) + "\r\n\r\n" + e.what());
+    }
+}
+
+} // namespace
+
 bool ConferirChaveAntesDeEnviar(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     const ManifestoArmazenado linha = LerManifesto(dtm, idMdfe, idSerie);
     if (!linha.existe)
         throw std::runtime_error("MDF-e não encontrado.");
-    if (linha.situacao != "A")
-        throw std::runtime_error("Somente um MDF-e em aberto pode ser enviado.");
-    if (linha.chave.empty())
+    std::optional<ResultadoConsulta> r =
+        ConsultarChaveAnterior(dtm, idMdfe, idSerie, linha,
+                               "Somente um MDF-e em aberto pode ser enviado.",
+                               kMsgChaveNaoConfirmada);
+    if (!r || r->cStat == kChaveDesconhecida)
         return true;
-    ResultadoConsulta r;
-    try {
-        r = ConsultarSituacao(dtm, idMdfe, idSerie);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(kMsgChaveNaoConfirmada) + "\r\n\r\n" + e.what());
-    }
-    if (r.cStat == kChaveDesconhecida)
-        return true;
-    if (r.gravado)
-        r.aviso.texto = std::string(kMsgJaRegistrado) + "\r\r" + r.aviso.texto;
-    Mostrar(dtm, r.aviso);
+    if (r->gravado)
+        r->aviso.texto = std::string(kMsgJaRegistrado) + "\r\r" + r->aviso.texto;
+    Mostrar(dtm, r->aviso);
     return false;
 }
 
@@ -303,21 +319,15 @@ void ConferirExclusao(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     const ManifestoArmazenado linha = LerManifesto(dtm, idMdfe, idSerie);
     if (!linha.existe)
         return;
-    if (linha.situacao != "A")
-        throw std::runtime_error("Somente um MDF-e em aberto pode ser excluído.");
-    if (linha.chave.empty())
+    const std::optional<ResultadoConsulta> r =
+        ConsultarChaveAnterior(dtm, idMdfe, idSerie, linha,
+                               "Somente um MDF-e em aberto pode ser excluído.",
+                               kMsgExclusaoNaoConfirmada);
+    if (!r || r->cStat == kChaveDesconhecida)
         return;
-    ResultadoConsulta r;
-    try {
-        r = ConsultarSituacao(dtm, idMdfe, idSerie);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(kMsgExclusaoNaoConfirmada) + "\r\n\r\n" + e.what());
-    }
-    if (r.cStat == kChaveDesconhecida)
-        return;
-    throw std::runtime_error(std::string(r.gravado ? kMsgExclusaoRecusada
-                                                   : kMsgExclusaoNaoConfirmada) +
-                             "\r\n\r\n" + r.aviso.texto);
+    throw std::runtime_error(std::string(r->gravado ? kMsgExclusaoRecusada
+                                                    : kMsgExclusaoNaoConfirmada) +
+                             "\r\n\r\n" + r->aviso.texto);
 }
 
 bool GravarEncerramento(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {

@@ -62,7 +62,7 @@ std::string TProcMDFe::XMLProtMDFe(std::string_view versaoAtributo) const {
     std::string x;
     x.reserve(512);
     x.append("<protMDFe ").append(versaoAtributo).append(">");
-    x.append("<infProt>");
+    x.append(Id.empty() ? "<infProt>" : "<infProt Id=\"" + EscapeXml(Id) + "\">");
     x.append("<tpAmb>").append(ToCode(tpAmb)).append("</tpAmb>");
     x.append("<verAplic>").append(EscapeXml(verAplic)).append("</verAplic>");
     x.append("<chMDFe>").append(EscapeXml(chMDFe)).append("</chMDFe>");
@@ -79,8 +79,25 @@ std::string TProcMDFe::XMLProtMDFe(std::string_view versaoAtributo) const {
         x.append("<xMsg>").append(EscapeXml(xMsg)).append("</xMsg>");
         x.append("</infFisco>");
     }
+    if (!signature.DigestValue.empty()) {
+        TSignature s = signature;
+        s.GerarXML();
+        x.append(s.Gerador.ArquivoFormatoXML);
+    }
     x.append("</protMDFe>");
     return x;
+}
+
+std::string TProcMDFe::AtributosConexao() const {
+    std::string a;
+    for (const auto& [nome, valor] : {std::pair<const char*, const std::string*>{"ipTransmissor", &ipTransmissor},
+                                      {"nPortaCon", &nPortaCon},
+                                      {"dhConexao", &dhConexao}}) {
+        if (!valor->empty()) {
+            a.append(" ").append(nome).append("=\"").append(EscapeXml(*valor)).append("\"");
+        }
+    }
+    return a;
 }
 
 bool TProcMDFe::GerarXML() {

@@ -52,7 +52,8 @@ std::string ProtocoloAutorizacao(const TProcMDFe& p) {
 }
 
 void Protocolo(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosDAMDFe& d) {
-    if (m.Ide.tpEmis != TpcnTipoEmissao::teNormal) {
+    // Only a contingency issue waits for its authorisation; the special NFF regime does not.
+    if (m.Ide.tpEmis == TpcnTipoEmissao::teContingencia) {
         if (!m.procMDFe.nProt.empty()) {
             d.protocolo = ProtocoloAutorizacao(m.procMDFe);
         } else {

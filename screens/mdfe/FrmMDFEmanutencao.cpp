@@ -44,7 +44,12 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
       dtm_(dtm), dialogos_(dialogos) {
     setObjectName("frmMDFEmanutencao");
     setWindowTitle("MDFe Manutenção");
-    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos);
+    // "Alterar" and "Excluir" open the manifest of the row in the row's own series.
+    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos, [this] {
+        const data::DataSet& l = *qryDefault();
+        return l.active() && !l.isEmpty() ? std::optional<int>(l.field("ID_SERIE").asInteger())
+                                          : std::nullopt;
+    });
     FTabelaNome = "MDFE";
     FTabelaCpChave = "ID_MDFE";
     FSQLOrdem = " ORDER BY ID_MDFE DESC";
@@ -235,10 +240,6 @@ void TfrmMDFEmanutencao::Encerrar() {
     Consultar();
 }
 
-void TfrmMDFEmanutencao::EnviarEmail() {
-    TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
-}
-
 void TfrmMDFEmanutencao::Excluir() {
     const lifecycle::LinhaManifesto l = linhaAtual();
     try {
@@ -248,6 +249,10 @@ void TfrmMDFEmanutencao::Excluir() {
         throw;
     }
     ui::TfrmDefaultConsulta::Excluir();
+}
+
+void TfrmMDFEmanutencao::EnviarEmail() {
+    TfrmENVIARemail::EnviarEMAIL(dtm_, linhaAtual().xmlProtocolo, std::string());
 }
 
 void TfrmMDFEmanutencao::ConsultarStatus() { lifecycle::ConsultarStatusServico(dtm_); }

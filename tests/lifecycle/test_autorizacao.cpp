@@ -71,15 +71,9 @@ struct Autoridade {
     Falha falhaDoLote = Falha::Nenhuma;
 
     std::string Protocolo(const std::string& chave, int cStat) const {
-        const auto& r = chaves.at(chave);
-        return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-               "<verAplic>SVRS1</verAplic><chMDFe>" +
-               chave +
-               "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto><nProt>931250000000001"
-               "</nProt><digVal>" +
-               r.digest + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-               (cStat == 204 ? "Rejeicao: Duplicidade de MDF-e" : "Autorizado o uso do MDF-e") +
-               "</xMotivo></infProt></protMDFe>";
+        return vt::ProtocoloMDFe(chave, chaves.at(chave).digest, cStat,
+                                 cStat == 204 ? "Rejeicao: Duplicidade de MDF-e"
+                                              : "Autorizado o uso do MDF-e");
     }
     static std::string Encerramento(const std::string& chave) {
         return "<procEventoMDFe versao=\"3.00\"><retEventoMDFe versao=\"3.00\"><infEvento>"
@@ -102,31 +96,15 @@ struct Autoridade {
             ultimaChave = TextoEntre(c, "Id=\"MDFe", "\"");
             chaves[ultimaChave] = {TextoEntre(c, "<DigestValue>", "</DigestValue>"),
                                    falhaDoLote == Falha::ForaDePrazo ? 150 : 100};
-            return {200,
-                    RespostaSoap("mdfeRecepcaoLoteResult",
-                                 "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                     "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic>"
-                                     "<cStat>103</cStat><xMotivo>Lote recebido com sucesso"
-                                     "</xMotivo><infRec><nRec>311000000000123</nRec><dhRecbto>"
-                                     "2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed></infRec>"
-                                     "</retEnviMDFe>"),
-                    falhaDoLote == Falha::QuedaAposRecebimento};
+            return {200, vt::RespostaLoteRecebido(), falhaDoLote == Falha::QuedaAposRecebimento};
         }
         if (acao.find("mdfeRetRecepcao") != std::string::npos) {
             if (falhaDoLote == Falha::RespostaMalformada)
                 return {200, "<html><body>Bad Gateway</body></html>"};
-            const bool processando = falhaDoLote == Falha::SempreEmProcessamento;
+            if (falhaDoLote == Falha::SempreEmProcessamento)
+                return {200, vt::RespostaRecibo(105, "Lote em processamento", "")};
             const int cStat = falhaDoLote == Falha::Duplicidade ? 204 : chaves[ultimaChave].cStat;
-            return {200, RespostaSoap("mdfeRetRecepcaoResult",
-                                      "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                          "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>"
-                                          "311000000000123</nRec><cStat>" +
-                                          (processando ? "105</cStat><xMotivo>Lote em "
-                                                         "processamento</xMotivo><cUF>31</cUF>"
-                                                       : "104</cStat><xMotivo>Lote processado"
-                                                         "</xMotivo><cUF>31</cUF>" +
-                                                             Protocolo(ultimaChave, cStat)) +
-                                          "</retConsReciMDFe>")};
+            return {200, vt::RespostaRecibo(104, "Lote processado", Protocolo(ultimaChave, cStat))};
         }
         if (acao.find("mdfeConsultaMDF") != std::string::npos) {
             const std::string chave = TextoEntre(c, "<chMDFe>", "</chMDFe>");
@@ -182,10 +160,9 @@ class AutorizacaoTest : public ::testing::Test {
 protected:
     AutorizacaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
-        vt::LigarAutoridade(b_, servidor_);
         auto& motor = b_.dtm().MotorMDFe;
         esperarDoModulo_ = motor.WebServices().Retorno.Esperar;
-        motor.WebServices().Retorno.Esperar = [](unsigned) {};
+        vt::LigarAutoridade(b_, servidor_);
         motor.SetDAMDFE(&damdfe_);
         servidor_.Responder(
             [this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
@@ -195,14 +172,7 @@ protected:
         ::unsetenv("VARMET_CERTSTORE");
     }
 
-    std::string coluna(int numero, const std::string& nome) {
-        data::DataSet q(b_.cnx(), "q");
-        q.setSql("SELECT " + nome +
-                 " AS V FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = :N");
-        q.setParam("N", numero);
-        q.open();
-        return q.field("V").asString();
-    }
+    std::string coluna(int numero, const std::string& nome) { return vt::Coluna(b_, numero, nome); }
     std::vector<std::string> mensagens() {
         std::vector<std::string> r;
         for (const auto& m : b_.dialogos().registros()) {
@@ -507,13 +477,14 @@ TEST_F(AutorizacaoTest, PollingWaitsShowWhichQueryFollows) {
 
     std::vector<std::string> passos;
     for (const auto& r : b_.dialogos().registros()) {
-        if (r.tipo == DialogosRoteiro::Tipo::Espera && r.texto.find("Aguardando") != std::string::npos)
+        if (r.tipo == DialogosRoteiro::Tipo::Espera && r.texto.find("(consulta") != std::string::npos)
             passos.push_back(r.texto);
     }
     ASSERT_EQ(passos.size(), 11u); // the first wait, then one before each of the 10 repetitions
-    EXPECT_EQ(passos.front(), "Ambiente de Homologação\rRecebendo dados da MDF-e...\rAguardando o "
-                              "processamento do lote: consulta 1 de 11");
-    EXPECT_THAT(passos.back(), ::testing::EndsWith("consulta 11 de 11"));
+    EXPECT_EQ(passos.front(),
+              "Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 1 de 11)");
+    EXPECT_EQ(passos.back(),
+              "Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 11 de 11)");
     EXPECT_EQ(esperas, (std::vector<unsigned>{5000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000,
                                               3000, 3000}));
     EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "A");

@@ -61,16 +61,7 @@ struct Autoridade {
     std::string chave, digest;
     std::vector<std::string> eventos; // bodies of the event requests
 
-    std::string ProtMDFe() const {
-        return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-               "<verAplic>SVRS1</verAplic><chMDFe>" +
-               chave +
-               "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
-               "<nProt>931250000000001</nProt><digVal>" +
-               digest +
-               "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
-               "</infProt></protMDFe>";
-    }
+    std::string ProtMDFe() const { return vt::ProtocoloMDFe(chave, digest); }
 
     ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p) {
         std::lock_guard trava(mutex);
@@ -79,21 +70,10 @@ struct Autoridade {
         if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
             chave = TextoEntre(c, "Id=\"MDFe", "\"");
             digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
-            return {200, RespostaSoap("mdfeRecepcaoLoteResult",
-                              "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic>"
-                                  "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo>"
-                                  "<infRec><nRec>311000000000123</nRec><dhRecbto>2025-03-07T09:"
-                                  "05:02-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>")};
+            return {200, vt::RespostaLoteRecebido()};
         }
-        if (acao.find("mdfeRetRecepcao") != std::string::npos) {
-            return {200, RespostaSoap("mdfeRetRecepcaoResult",
-                              "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>"
-                                  "311000000000123</nRec><cStat>104</cStat><xMotivo>Lote "
-                                  "processado</xMotivo><cUF>31</cUF>" +
-                                  ProtMDFe() + "</retConsReciMDFe>")};
-        }
+        if (acao.find("mdfeRetRecepcao") != std::string::npos)
+            return {200, vt::RespostaRecibo(104, "Lote processado", ProtMDFe())};
         if (acao.find("mdfeRecepcaoEvento") != std::string::npos) {
             eventos.push_back(c);
             const bool aceito = cStatEvento == 135;
@@ -180,9 +160,7 @@ protected:
     ManutencaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
         vt::LigarAutoridade(b_, servidor_);
-        auto& motor = b_.dtm().MotorMDFe;
-        motor.WebServices().Retorno.Esperar = [](unsigned) {};
-        motor.SetDAMDFE(&damdfe_);
+        b_.dtm().MotorMDFe.SetDAMDFE(&damdfe_);
         servidor_.Responder(
             [this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
     }
@@ -202,14 +180,7 @@ protected:
         b_.dialogos().limpar();
         return numero;
     }
-    std::string coluna(int numero, const std::string& nome) {
-        data::DataSet q(b_.cnx(), "q");
-        q.setSql("SELECT " + nome +
-                 " AS V FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = :N");
-        q.setParam("N", numero);
-        q.open();
-        return q.field("V").asString();
-    }
+    std::string coluna(int numero, const std::string& nome) { return vt::Coluna(b_, numero, nome); }
     std::string xml(int numero) { return coluna(numero, "XML_STRING_PROTOCOLO"); }
     std::vector<std::tuple<std::string, std::string, std::int64_t, DateTime, DateTime>>
     eventos(int numero) {
@@ -656,6 +627,13 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
     const int cancelado = autorizado();
     const int semProtocolo = autorizado();
     const int abril = autorizado();
+    // Stored by another program with a code the layout does not know: its XML goes into the
+    // archive all the same, without a PDF, and the operator is told which one.
+    const int ilegivel = autorizado();
+    std::string estranho = xml(ilegivel);
+    estranho.replace(estranho.find("<tpAmb>2</tpAmb>"), 16, "<tpAmb>7</tpAmb>");
+    b_.cnx().execute("UPDATE MDFE SET XML_STRING_PROTOCOLO = :X WHERE ID_MDFE = :N",
+                     {{"X", estranho}, {"N", ilegivel}});
     b_.dialogos().responder(true);
     ASSERT_TRUE(lifecycle::Encerrar(b_.dtm(), xml(encerrado)));
     b_.dialogos().responder(true);
@@ -688,12 +666,13 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string kF = coluna(encerrado, "XML_CHAVE");
     const std::string kC = coluna(cancelado, "XML_CHAVE");
+    const std::string kI = coluna(ilegivel, "XML_CHAVE");
     const std::string evento = "ID110111" + kC + "01-procEventoMDFe.xml";
     std::vector<std::string> esperado = {
         "MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
         "MDFE/" + kF + "-mdfe.pdf 8", "MDFE/" + kF + "-procMDFe.xml 8",
         "MDFE/" + kC + "-mdfe.pdf 8", "MDFE/" + kC + "-procMDFe.xml 8",
-        "MDFE/" + evento.substr(2) + " 8"};
+        "MDFE/" + evento.substr(2) + " 8", "MDFE/" + kI + "-procMDFe.xml 8"};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EntradasZip(zip), esperado);
     // The document with its protocol, as the schema of the processed manifest wants it.
@@ -724,7 +703,9 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
               std::string(lifecycle::kMsgEnviadoComSucessoEmail) + "\r\n\r\n" +
                   lifecycle::kMsgNaoIncluidos + "\r\nMDF-e " + std::to_string(semProtocolo) +
                   ", série 1 (chave " + coluna(semProtocolo, "XML_CHAVE") +
-                  "): " + lifecycle::kMotivoSemProtocolo);
+                  "): " + lifecycle::kMotivoSemProtocolo + "\r\n\r\n" +
+                  lifecycle::kMsgPdfNaoGerado + "\r\nMDF-e " + std::to_string(ilegivel) +
+                  ", série 1 (chave " + kI + "): Tag <tpAmb> com código desconhecido: \"7\"");
     EXPECT_EQ(mensagem()->icone, Icone::Aviso);
 
     // A later run whose file dialog is cancelled mails nothing, not even the ZIP of before.

@@ -54,31 +54,11 @@ struct Autoridade {
             lotes.push_back(TextoEntre(c, "<idLote>", "</idLote>"));
             chave = TextoEntre(c, "Id=\"MDFe", "\"");
             digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
-            return {200,
-                    RespostaSoap("mdfeRecepcaoLoteResult",
-                         "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                             "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</"
-                             "verAplic><cStat>103</cStat>"
-                             "<xMotivo>Lote recebido com "
-                             "sucesso</xMotivo><infRec><nRec>311000000000123</nRec>"
-                             "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed></infRec>"
-                             "</retEnviMDFe>")};
+            return {200, vt::RespostaLoteRecebido()};
         }
         if (p.soapAction.find("mdfeRetRecepcao") != std::string::npos) {
-            return {
-                200,
-                RespostaSoap("mdfeRetRecepcaoResult",
-                     "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                         "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>311000000000123</nRec>"
-                         "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>31</cUF>"
-                         "<protMDFe versao=\"3.00\"><infProt "
-                         "Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-                         "<verAplic>SVRS1</verAplic><chMDFe>" +
-                         chave +
-                         "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
-                         "<nProt>931250000000001</nProt><digVal>" +
-                         digest + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-                         xMotivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>")};
+            return {200, vt::RespostaRecibo(104, "Lote processado",
+                                            vt::ProtocoloMDFe(chave, digest, cStat, xMotivo))};
         }
         if (p.soapAction.find("mdfeRecepcaoEvento") != std::string::npos) {
             return {
@@ -310,6 +290,26 @@ TEST_F(TransmissaoTest, SchemaFailureRaisesAndStoresNothing) {
     EXPECT_EQ(l.situacao, "A");
     EXPECT_EQ(l.chave, "");
     EXPECT_EQ(l.xml, "");
+}
+
+// The schema takes any 44 digits; a document key with a wrong check digit (stored before the
+// screens checked keys) is refused before anything is sent or stored.
+TEST_F(TransmissaoTest, ADocumentKeyWithAWrongCheckDigitIsRefusedBeforeSending) {
+    const int numero = b_.rodoviarioCompleto();
+    const std::string certa = vt::ChaveDocumento("57", 2);
+    std::string errada = certa;
+    errada[43] = certa[43] == '0' ? '1' : '0';
+    b_.cnx().execute("UPDATE MDFE_CTE SET ID_CHAVE = '" + errada + "' WHERE ID_CHAVE = '" +
+                     certa + "'");
+    b_.gravar();
+    const std::string erro = vt::MensagemDe([&] { transmitir(numero); });
+    EXPECT_THAT(erro, StartsWith("Erro ao enviar !  cStat: \r\n0;  \r\nChave de acesso inválida "
+                                 "(CT-e): Dígito verificador inválido: "));
+    EXPECT_THAT(erro, HasSubstr(errada));
+    EXPECT_TRUE(servidor_.pedidosSoap().empty());
+    const Linha l = linha(numero);
+    EXPECT_EQ(l.situacao, "A");
+    EXPECT_EQ(l.chave, "");
 }
 
 TEST_F(TransmissaoTest, EventsAreNumberedPerManifestAndSequencedPerType) {

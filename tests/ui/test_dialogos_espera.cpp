@@ -124,10 +124,10 @@ TEST(MensagemEspera, WaitingKeepsTheScreenPainting) {
         disparou = true;
         if (TfrmMENSAGEMespera* e = MensagemEsperaAtual()) visto = e->mensagem();
     });
-    dialogos.aguardar("Ambiente de Homologação\rRecebendo dados da MDF-e...\rConsulta 2 de 11", 200);
+    dialogos.aguardar("Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 2 de 11)", 200);
     EXPECT_TRUE(disparou);
-    EXPECT_EQ(visto, QStringLiteral("Ambiente de Homologação\nRecebendo dados da MDF-e...\n"
-                                    "Consulta 2 de 11"));
+    EXPECT_EQ(visto, QStringLiteral("Ambiente de Homologação\nRecebendo dados da MDF-e... "
+                                    "(consulta 2 de 11)"));
     EXPECT_FALSE(principal.isEnabled());
     dialogos.fecharEspera();
     EXPECT_TRUE(principal.isEnabled());
