@@ -6,6 +6,7 @@
 
 #include "engine/ssl/RepositorioCertificados.h"
 #include "lifecycle/GerarMDFE.h"
+#include "lifecycle/Situacao.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 #include "tests/support/SefazTeste.h"
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace varmet;
 namespace vt = varmet::testing;
@@ -37,8 +39,7 @@ struct Saida {
 // directory pointing at the simulator.
 class CicloCli {
 public:
-    explicit CicloCli(std::vector<std::string> opcoesSefaz = {}, int manifestos = 1)
-        : sefaz_(std::move(opcoesSefaz)) {
+    explicit CicloCli(std::vector<std::string> opcoesSefaz = {}, int manifestos = 1) {
         ::setenv("VARMET_CERTSTORE", (dir_.path() / "loja").c_str(), 1);
         const auto& cert = vt::Certificados();
         engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
@@ -49,7 +50,14 @@ public:
                          {"ID_TIPO_AMBIENTE", 1}});
         for (int i = 0; i < manifestos; ++i) numeros_.push_back(b_.rodoviarioCompleto());
         b_.fechar();
-        sefaz_.GravarDiretorio(b_.pasta().path());
+        reiniciarSefaz(std::move(opcoesSefaz));
+    }
+    // (Re)starts the authority with these options on the same state (what it registered stays)
+    // and points the program folder at it.
+    void reiniciarSefaz(std::vector<std::string> opcoes) {
+        sefaz_.reset();
+        sefaz_.emplace(std::move(opcoes), dir_.path() / "sefaz.json");
+        sefaz_->GravarDiretorio(b_.pasta().path());
     }
     ~CicloCli() { ::unsetenv("VARMET_CERTSTORE"); }
 
@@ -72,12 +80,12 @@ public:
     }
     std::string id(int n) const { return std::to_string(n) + " --serie 1 --empresa 1"; }
     int numero(std::size_t i = 0) const { return numeros_[i]; }
-    const vt::SefazTeste& sefaz() const { return sefaz_; }
+    const vt::SefazTeste& sefaz() const { return *sefaz_; }
 
 private:
     vt::TempDir dir_;
     vt::BancoManifestos b_;
-    vt::SefazTeste sefaz_;
+    std::optional<vt::SefazTeste> sefaz_;
     std::vector<int> numeros_;
 };
 
@@ -178,13 +186,16 @@ TEST(LifecycleCli, AVidaDoManifestoSemTela) {
     EXPECT_EQ(c.linha(n2)["situacao"], "C");
 }
 
-// One fault of the authority while sending: the exit status, the message, and the row left
-// open with the key and document of the attempt (the authorisation, when the authority gave
-// one, is brought in later by the situation query).
+// One fault of the authority while sending: the exit status and the message, and the row left
+// open with the key and document of the attempt, or authorised when the authority answered 150.
+// Once the authority works again, the situation query of that key brings in the authorisation
+// the authority gave without the program hearing of it, or leaves the row open to be sent again.
 struct Falha {
     const char* nome;
     int status;
     const char* mensagem;
+    const char* situacao = "A";         // after the send
+    const char* situacaoConsulta = "A"; // after the situation query
 };
 
 // CTest shows the fault's name rather than the object's bytes.
@@ -195,13 +206,34 @@ class FalhasCli : public ::testing::TestWithParam<Falha> {};
 TEST_P(FalhasCli, DeixaOBancoConsistente) {
     const Falha f = GetParam();
     CicloCli c({"--falha", f.nome});
-    const Saida s = c.cli("mdfe enviar " + c.id(c.numero()) + " --json");
+    Saida s = c.cli("mdfe enviar " + c.id(c.numero()) + " --json");
     EXPECT_EQ(s.status, f.status) << s.err;
     EXPECT_THAT(s.err, HasSubstr(f.mensagem));
-    EXPECT_THAT(s.objeto()["erro"].get<std::string>(), HasSubstr(f.mensagem));
-    const json linha = c.linha(c.numero());
-    EXPECT_EQ(linha["situacao"], "A");
-    EXPECT_EQ(linha["chave"].get<std::string>().size(), 44u);
+    const json enviado = s.objeto();
+    if (f.status == 0) {
+        EXPECT_EQ(enviado["cStat"], 150);
+    } else {
+        EXPECT_THAT(enviado["erro"].get<std::string>(), HasSubstr(f.mensagem));
+    }
+    const json antes = c.linha(c.numero());
+    EXPECT_EQ(antes["situacao"], f.situacao);
+    const std::string chave = antes["chave"];
+    EXPECT_EQ(chave.size(), 44u);
+
+    c.reiniciarSefaz({});
+    s = c.cli("mdfe consultar " + c.id(c.numero()) + " --json");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const json consulta = s.objeto();
+    EXPECT_EQ(consulta["situacao"], f.situacaoConsulta);
+    EXPECT_EQ(consulta["chave"], chave);
+    EXPECT_EQ(c.linha(c.numero())["situacao"], f.situacaoConsulta);
+    if (std::string(f.situacaoConsulta) == "A") {
+        EXPECT_EQ(consulta["cStat"], 217);
+        EXPECT_THAT(s.err, HasSubstr(lifecycle::kMsgPodeSerEnviado));
+    } else {
+        EXPECT_THAT(consulta["protocolo"].get<std::string>(), MatchesRegex("931[0-9]{12}"));
+        if (f.status == 0) EXPECT_EQ(consulta["protocolo"], enviado["protocolo"]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,9 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Falha{"resultado-vazio", 2, "Erro ao obter resposta do webservice."},
                       Falha{"redirecionamento", 2, "Erro HTTP: 307"},
                       Falha{"paralisado", 1, "Serviço Paralisado Momentaneamente"},
-                      Falha{"processando", 2, "Lote em processamento"},
-                      Falha{"perde-resposta", 2, "Erro Interno:"},
-                      Falha{"atraso", 2, "Erro Interno: 28"}),
+                      Falha{"processando", 2, "Lote em processamento", "A", "E"},
+                      Falha{"perde-resposta", 2, "Erro Interno:", "A", "E"},
+                      Falha{"atraso", 2, "Erro Interno: 28", "A", "E"},
+                      Falha{"autorizado-fora-prazo", 0, "MDF-e enviado com sucesso!", "E", "E"}),
     [](const auto& info) {
         std::string nome = info.param.nome;
         for (char& ch : nome) ch = ch == '-' ? '_' : ch;
