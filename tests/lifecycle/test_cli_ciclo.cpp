@@ -232,7 +232,9 @@ TEST_P(FalhasCli, DeixaOBancoConsistente) {
         EXPECT_THAT(s.err, HasSubstr(lifecycle::kMsgPodeSerEnviado));
     } else {
         EXPECT_THAT(consulta["protocolo"].get<std::string>(), MatchesRegex("931[0-9]{12}"));
-        if (f.status == 0) EXPECT_EQ(consulta["protocolo"], enviado["protocolo"]);
+        if (f.status == 0) {
+            EXPECT_EQ(consulta["protocolo"], enviado["protocolo"]);
+        }
     }
 }
 

@@ -53,6 +53,7 @@ public:
         auto& item = motor_.Manifestos().Add();
         vt::ManifestoRodoviarioNFe(item.MDFe());
         item.MDFe().signature = {};
+        item.MDFe().infPAA = {}; // the example's made-up PAA signature would not verify
         if (ajuste) ajuste(item.MDFe());
         std::string xml = item.GerarXML();
         if (texto) texto(xml);

@@ -52,6 +52,7 @@ struct Motor {
         auto& item = motor.Manifestos().Add();
         vt::ManifestoRodoviarioNFe(item.MDFe());
         item.MDFe().signature = {};
+        item.MDFe().infPAA = {}; // the example's made-up PAA signature would not verify
         item.MDFe().Ide.nMDF = n;
         item.GerarXML();
         item.Assinar();

@@ -10,12 +10,16 @@
 namespace varmet::data {
 class TdtmMDFE;
 }
+namespace varmet::lifecycle {
+struct LinhaManifesto;
+}
 
 namespace varmet::cli {
 
-// Writes the DAMDFE of the stored authorised XML into the folder and returns the file's name.
-using GeradorPdfDAMDFe =
-    std::function<std::string(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& pasta)>;
+// Writes the DAMDFE of a stored manifest (its XML with protocol, marked by its situation) into the
+// folder and returns the file's name.
+using GeradorPdfDAMDFe = std::function<std::string(data::TdtmMDFE& dtm, const lifecycle::LinhaManifesto& linha,
+                                                   const std::string& pasta)>;
 
 bool RegistrarPdfDAMDFe(GeradorPdfDAMDFe gerador);
 // Empty when the tool was built without the painting layer.

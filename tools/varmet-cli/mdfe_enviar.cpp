@@ -56,7 +56,9 @@ int enviar(Contexto& ctx) {
               << "\nStatus: " << linha.cStat << " - " << linha.xMotivo << "\nProtocolo: " << linha.protocolo << '\n';
         auto resumo = Resumo(linha, linha.cStat, linha.xMotivo);
         if (o->tem("--pdf")) {
-            const std::string pdf = PdfDAMDFe()(s.dtm(), linha.xmlProtocolo, o->valor("--pdf"));
+            const std::string pdf = PdfDAMDFe()(
+                s.dtm(), {linha.numero, linha.serie, linha.situacao, linha.xmlProtocolo, linha.xmlCancProtocolo},
+                o->valor("--pdf"));
             texto << "PDF: " << pdf << '\n';
             resumo["pdf"] = pdf;
         }

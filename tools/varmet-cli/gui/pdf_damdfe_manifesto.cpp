@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string Gerar(varmet::data::TdtmMDFE& dtm, const std::string& xml, const std::string& pasta) {
+std::string Gerar(varmet::data::TdtmMDFE& dtm, const varmet::lifecycle::LinhaManifesto& linha,
+                  const std::string& pasta) {
     const auto app = varmet::cli::AplicacaoParaPintar();
     varmet::report::TMotorMDFeDAMDFeRL damdfe;
     auto& motor = dtm.MotorMDFe;
@@ -22,7 +23,7 @@ std::string Gerar(varmet::data::TdtmMDFE& dtm, const std::string& xml, const std
         varmet::engine::TDAMDFeClass* d;
         ~Devolver() { m.SetDAMDFE(d); }
     } devolver{motor, anterior};
-    varmet::lifecycle::ExportarPDF(dtm, xml, pasta);
+    varmet::lifecycle::ExportarPDF(dtm, linha, pasta);
     return damdfe.ArquivoPDF();
 }
 
