@@ -2,6 +2,8 @@
 
 #include "engine/MotorDFe.h"
 #include "engine/RecursoServicos.h"
+#include "engine/ssl/DFeSSL.h"
+#include "engine/ssl/RequisicaoHttps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,6 +82,27 @@ void TMotorDFe::CarregarParamsServicos(bool apenasSeNaoCarregado) {
     }
     paramsServicos_ = config::IniText::parse(texto);
     paramsServicosCarregados_ = true;
+
+    // A section may name an authority file (ArquivoCA) trusted for its own service addresses
+    // only, such as the one of a local training authority.
+    auto& autoridades = SSL().ArquivoCAPorOrigem;
+    autoridades.clear();
+    for (const auto& sessao : paramsServicos_.sections()) {
+        const std::string arquivoCA = Aparar(paramsServicos_.value(sessao, "ArquivoCA").value_or(""));
+        if (arquivoCA.empty()) {
+            continue;
+        }
+        for (const auto& chave : paramsServicos_.keys(sessao)) {
+            const auto separador = chave.rfind('_');
+            if (separador == std::string::npos || TextoParaVersaoSchema(chave.substr(separador + 1)) <= 0) {
+                continue;
+            }
+            const std::string origem = OrigemHttps(paramsServicos_.value(sessao, chave).value_or(""));
+            if (!origem.empty()) {
+                autoridades[origem] = arquivoCA;
+            }
+        }
+    }
 }
 
 void TMotorDFe::LerServicoChaveDeParams(const std::string& nomeSessao, const std::string& nomeServico,

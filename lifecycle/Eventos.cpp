@@ -98,7 +98,7 @@ const mdfe::TRetInfEvento& EnviarEvento(data::TdtmMDFE& dtm, std::int64_t lote,
 }
 
 bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
-                      const std::string& justificativa) {
+                      const std::string& justificativa, const LocalEncerramento& local = {}) {
     const bool cancelar = tipo == Tipo::Cancelamento;
     if (cancelar && Aparar(justificativa).size() < 15)
         throw std::runtime_error(kMsgJustificativaCurta);
@@ -128,10 +128,10 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
         inf.detEvento.xJust = justificativa;
     } else {
         inf.tpEvento = mdfe::TpcnTpEvento::teEncerramento;
-        inf.detEvento.dtEnc = momento.date();
-        if (mdfe.infDoc.infMunDescarga.Empty())
+        inf.detEvento.dtEnc = local.dtEnc.isNull() ? momento.date() : local.dtEnc.date();
+        if (local.cMun == 0 && mdfe.infDoc.infMunDescarga.Empty())
             throw std::runtime_error("O MDF-e não tem município de descarregamento.");
-        const int cMun = mdfe.infDoc.infMunDescarga[0].cMunDescarga;
+        const int cMun = local.cMun != 0 ? local.cMun : mdfe.infDoc.infMunDescarga[0].cMunDescarga;
         inf.detEvento.cMun = cMun;
         inf.detEvento.cUF = cMun / 100000;
     }
@@ -219,8 +219,8 @@ bool Cancelar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
     return EnviarERegistrar(dtm, xmlAutorizado, Tipo::Cancelamento, justificativa);
 }
 
-bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado) {
-    return EnviarERegistrar(dtm, xmlAutorizado, Tipo::Encerramento, {});
+bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado, const LocalEncerramento& local) {
+    return EnviarERegistrar(dtm, xmlAutorizado, Tipo::Encerramento, {}, local);
 }
 
 } // namespace varmet::lifecycle

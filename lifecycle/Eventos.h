@@ -54,11 +54,18 @@ DadosEncerramento DadosParaEncerramento(data::TdtmMDFE& dtm, const std::string& 
 bool Cancelar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
               const std::string& justificativa);
 
+// Where and when a journey ended, when not in the first unloading municipality today (the
+// command-line tool lets the operator say so).
+struct LocalEncerramento {
+    int cMun = 0;       // IBGE code; its first two digits are the state. 0: first unloading
+    mdfe::DateTime dtEnc; // zero: today
+};
+
 // Confirm of the closing dialog: as Cancelar for the closing event, dated today in the
-// municipality of the first unloading; stores situation "F" and the event row ("ENC"). When
-// the authority answers that the manifest is closed already (132), the row is stored as a
-// closing stores it (kMsgJaEncerrado) and the answer is true too: the situation query that
-// follows brings the closing event in.
-bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado);
+// municipality of the first unloading (or as `local` says); stores situation "F" and the
+// event row ("ENC"). When the authority answers that the manifest is closed already (132), the
+// row is stored as a closing stores it (kMsgJaEncerrado) and the answer is true too: the
+// situation query that follows brings the closing event in.
+bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado, const LocalEncerramento& local = {});
 
 } // namespace varmet::lifecycle

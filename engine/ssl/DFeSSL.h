@@ -8,6 +8,7 @@
 #include "engine/ssl/SSLTipos.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,9 @@ public:
     bool UseCertificateHTTP = true;
     // Extra trusted authorities for the servers' certificates (PEM file), besides the system's.
     std::string ArquivoCA;
+    // Authorities trusted for single addresses ("https://host:port" → PEM file), as the service
+    // directory names them.
+    std::map<std::string, std::string> ArquivoCAPorOrigem;
     // Refuse an expired certificate when sending.
     bool VerificarValidade = true;
     // Folder of the certificate store; empty: RepositorioCertificados::PastaPadrao().

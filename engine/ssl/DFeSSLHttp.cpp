@@ -86,6 +86,7 @@ void TDFeHttpCurl::ConfigConnection() {
     // kept a little longer so the two never race and the caller always sees the bound's message.
     r.TimeOut = ssl_.TimeOutPorThread ? ssl_.TimeOut + 2000 : ssl_.TimeOut;
     r.ArquivoCA = ssl_.ArquivoCA;
+    r.ArquivoCAPorOrigem = ssl_.ArquivoCAPorOrigem;
     OPENSSL_cleanse(r.ChaveDer.data(), r.ChaveDer.size());
     r.ChaveDer.clear();
     r.CertificadoPem.clear();

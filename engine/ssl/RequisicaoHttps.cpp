@@ -199,6 +199,14 @@ std::string Descricao(CURLcode codigo, const char* detalhe) {
 
 } // namespace
 
+std::string OrigemHttps(const std::string& url) {
+    PartesUrl p;
+    if (!Partes(url, p) || p.esquema != "https" || p.host.empty()) {
+        return {};
+    }
+    return "https://" + Minusculas(p.host) + ":" + (p.porta.empty() ? "443" : p.porta);
+}
+
 ErroRequisicao RequisicaoHttps::TempoEsgotado() const {
     const std::string limite =
         TimeOut % 1000 == 0 ? std::to_string(TimeOut / 1000) + " s" : std::to_string(TimeOut) + " ms";
@@ -335,7 +343,9 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION,
                      SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
-    detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3};
+    const auto daOrigem = ArquivoCAPorOrigem.find(OrigemHttps(url));
+    detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3,
+                            daOrigem == ArquivoCAPorOrigem.end() ? std::string() : daOrigem->second};
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
     if (!CertificadoPem.empty() && !ChaveDer.empty()) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ public:
 private:
     int codigoInterno_;
 };
+
+// "https://host:port" of an https address (port 443 when it names none, host in lower case);
+// empty for anything else.
+std::string OrigemHttps(const std::string& url);
 
 // Far above any answer of the authority (they are a few kilobytes).
 inline constexpr std::size_t kTamanhoMaximoResposta = 8u * 1024u * 1024u;
@@ -48,6 +53,9 @@ public:
     std::size_t TamanhoMaximoResposta = kTamanhoMaximoResposta;
     TSSLType SSLType = TSSLType::LT_all;
     std::string ArquivoCA; // extra trusted authorities (PEM), besides the system's
+    // Authorities trusted for one address only (OrigemHttps of it → PEM file), also checked
+    // again at each redirection.
+    std::map<std::string, std::string> ArquivoCAPorOrigem;
 
     // Client certificate: PEM certificates (holder first, then issuers) and the clear private key
     // in DER. Both empty: no client certificate. The key is wiped when the object goes.

@@ -11,14 +11,11 @@
 
 namespace varmet::engine::detail {
 
-CURLcode ConfigurarContextoTls(CURL*, void* sslctx, void* contexto) {
-    auto* ctx = static_cast<SSL_CTX*>(sslctx);
-    const auto* c = static_cast<const ContextoTls*>(contexto);
-    SSL_CTX_set_min_proto_version(ctx, c->exigirTls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
-    if (c->arquivoCA.empty()) {
-        return CURLE_OK;
-    }
-    std::ifstream in(c->arquivoCA, std::ios::binary);
+namespace {
+
+// The certificates of a PEM bundle added to the connection's trust store; false when it has none.
+bool AdicionarAutoridades(SSL_CTX* ctx, const std::string& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     const std::string pem = s.str();
@@ -31,7 +28,21 @@ CURLcode ConfigurarContextoTls(CURL*, void* sslctx, void* contexto) {
         ++lidos;
     }
     ERR_clear_error();
-    return lidos == 0 ? CURLE_SSL_CACERT_BADFILE : CURLE_OK;
+    return lidos > 0;
+}
+
+} // namespace
+
+CURLcode ConfigurarContextoTls(CURL*, void* sslctx, void* contexto) {
+    auto* ctx = static_cast<SSL_CTX*>(sslctx);
+    const auto* c = static_cast<const ContextoTls*>(contexto);
+    SSL_CTX_set_min_proto_version(ctx, c->exigirTls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    for (const std::string* arquivo : {&c->arquivoCA, &c->arquivoCAEndereco}) {
+        if (!arquivo->empty() && !AdicionarAutoridades(ctx, *arquivo)) {
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+    }
+    return CURLE_OK;
 }
 
 } // namespace varmet::engine::detail

@@ -10,11 +10,12 @@ namespace varmet::engine::detail {
 struct ContextoTls {
     std::string arquivoCA; // PEM bundle of extra authorities trusted beside the system's ("": none)
     bool exigirTls13 = false;
+    std::string arquivoCAEndereco = {}; // another bundle, trusted for this connection's address only
 };
 
 // CURLOPT_SSL_CTX_FUNCTION (data: a ContextoTls): TLS 1.2 at least (1.3 when asked), and the
-// certificates of arquivoCA added to the system's trust store; a bundle with no certificate fails
-// the connection.
+// certificates of arquivoCA and arquivoCAEndereco added to the system's trust store; a bundle with
+// no certificate fails the connection.
 CURLcode ConfigurarContextoTls(CURL* curl, void* sslctx, void* contexto);
 
 } // namespace varmet::engine::detail

@@ -1,0 +1,41 @@
+// varmet-cli mdfe cancelar NUMERO --serie S --empresa ID --justificativa TEXTO [--json]: the
+// cancellation dialog's confirmation without the dialog.
+
+#include "SessaoMDFe.h"
+
+#include "lifecycle/Eventos.h"
+
+#include <ostream>
+
+namespace {
+
+using namespace varmet;
+using namespace varmet::cli;
+
+constexpr const char* kUso =
+    "uso: varmet-cli mdfe cancelar NUMERO --serie S --empresa ID --justificativa TEXTO [--json]\n";
+
+int cancelar(Contexto& ctx) {
+    const auto o = LerOpcoes(ctx.args, {"--serie", "--empresa", "--justificativa"});
+    const auto id = o ? LerIdentificacao(*o) : std::nullopt;
+    if (!id || !o->tem("--justificativa")) {
+        ctx.err << kUso;
+        return kErro;
+    }
+    return Executar(ctx, o->tem("--json"), [&](std::ostream& texto) {
+        SessaoMDFe s(id->empresa);
+        const LinhaMDFe antes = s.Linha(id->numero, id->serie);
+        SessaoMDFe::ExigirSituacao(antes, "E");
+        ExecutarEvento(s.dtm(), [&] {
+            return lifecycle::Cancelar(s.dtm(), antes.xmlProtocolo, o->valor("--justificativa"));
+        });
+        return RespostaEvento(ctx, s, *id, texto);
+    });
+}
+
+const bool registrado = RegistrarComando(
+    {{"mdfe", "cancelar"},
+     "mdfe cancelar NUMERO --serie S --empresa ID --justificativa TEXTO [--json]   cancela o manifesto autorizado",
+     cancelar});
+
+} // namespace
