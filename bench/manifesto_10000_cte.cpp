@@ -6,6 +6,7 @@
 
 #include "bench/ProgramaTemporario.h"
 #include "data/DtmMDFE.h"
+#include "mdfe/ChaveAcesso.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,9 +71,10 @@ public:
             d.tabMDFE_LOCAL_DESCARREGAMENTO.field("ID_CIDADES_IBGE").setInteger(municipio);
             d.tabMDFE_LOCAL_DESCARREGAMENTO.post();
             for (int c = 0; c < kCtePorMunicipio; ++c, ++n) {
-                char chave[64];
-                std::snprintf(chave, sizeof chave, "3125032325942700010457001%09d1%08d0",
-                              static_cast<int>(n % 1000000000), static_cast<int>(n % 100000000));
+                // A valid key per document: the set refuses any other.
+                const std::string chave = mdfe::BuildAccessKey(
+                    31, "23259427000104", "57", 1, static_cast<int>(n % 1000000000) + 1, 1,
+                    10000000 + static_cast<int>(n % 80000000), mdfe::DateTime::fromParts(2025, 3, 1));
                 d.tabMDFE_CTE.append();
                 d.tabMDFE_CTE.field("ID_CHAVE").setString(chave);
                 d.tabMDFE_CTE.post();

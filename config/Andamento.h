@@ -29,6 +29,9 @@ public:
     virtual void avancar(std::int64_t feito, std::int64_t total) = 0;
     // Runs the blocking work and returns when it has ended, rethrowing what it threw.
     virtual void executar(const std::function<void()>& trabalho) = 0;
+    // True once the operator asked to stop the work executar runs; the work checks it and
+    // ends with an error saying so. May be called from that work's thread.
+    virtual bool cancelado() const { return false; }
 };
 
 // Shows nothing; runs the work in the calling thread.

@@ -28,6 +28,13 @@ public:
 
     // Removes the wait message when one is shown; does nothing otherwise.
     virtual void fecharEspera() = 0;
+
+    // Shows or updates the wait message, then waits milissegundos while the screen keeps
+    // painting (the step it shows stays visible). By default the calling thread sleeps.
+    virtual void aguardar(const std::string& texto, int milissegundos);
+    // Called again and again while the core waits on something outside (an answer of the
+    // authority): the screen repaints and stays alive meanwhile. Does nothing by default.
+    virtual void atualizarTela() {}
 };
 
 } // namespace varmet::config

@@ -1,5 +1,8 @@
 #include "config/DialogosRoteiro.h"
 
+#include <chrono>
+#include <thread>
+
 namespace varmet::config {
 
 bool DialogosRoteiro::perguntar(const std::string& texto, const std::string& titulo,
@@ -9,24 +12,32 @@ bool DialogosRoteiro::perguntar(const std::string& texto, const std::string& tit
         resposta = respostas_.front();
         respostas_.pop_front();
     }
-    registros_.push_back({Tipo::Pergunta, texto, titulo, Icone::Pergunta, padraoSim, resposta, 0});
+    registros_.push_back({Tipo::Pergunta, texto, titulo, Icone::Pergunta, padraoSim, resposta, 0, 0});
     return resposta;
 }
 
 void DialogosRoteiro::mensagem(const std::string& texto, const std::string& titulo, Icone icone) {
-    registros_.push_back({Tipo::Mensagem, texto, titulo, icone, true, false, 0});
+    registros_.push_back({Tipo::Mensagem, texto, titulo, icone, true, false, 0, 0});
 }
 
 void DialogosRoteiro::mostrarEspera(const std::string& texto, int segundos) {
     esperaVisivel_ = true;
-    registros_.push_back({Tipo::Espera, texto, "Aguarde", Icone::Informacao, true, false, segundos});
+    registros_.push_back({Tipo::Espera, texto, "Aguarde", Icone::Informacao, true, false, segundos, 0});
 }
 
 void DialogosRoteiro::fecharEspera() {
     if (esperaVisivel_) {
-        registros_.push_back({Tipo::FecharEspera, {}, {}, Icone::Informacao, true, false, 0});
+        registros_.push_back({Tipo::FecharEspera, {}, {}, Icone::Informacao, true, false, 0, 0});
     }
     esperaVisivel_ = false;
+}
+
+void DialogosRoteiro::aguardar(const std::string& texto, int milissegundos) {
+    esperaVisivel_ = true;
+    registros_.push_back(
+        {Tipo::Espera, texto, "Aguarde", Icone::Informacao, true, false, 0, milissegundos});
+    if (milissegundos > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
 }
 
 } // namespace varmet::config

@@ -2,6 +2,7 @@
 
 #include "config/Dialogos.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ public:
         bool padraoSim = true;  // questions: default button
         bool resposta = false;  // questions: the answer given
         int segundos = 0;       // wait message: requested delay (not slept)
+        int milissegundos = 0;  // aguardar: the wait (slept)
     };
 
     // Queues the answer of the next question.
@@ -31,6 +33,12 @@ public:
     void mensagem(const std::string& texto, const std::string& titulo, Icone icone) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
+    // Records the wait message with the wait, then sleeps it: unattended runs poll the
+    // authority at its pace too.
+    void aguardar(const std::string& texto, int milissegundos) override;
+    // Counted (not recorded): tests see that a wait kept the screen alive.
+    void atualizarTela() override { ++atualizacoesDeTela_; }
+    int atualizacoesDeTela() const { return atualizacoesDeTela_; }
 
     const std::vector<Registro>& registros() const { return registros_; }
     // The last record, or nullptr when nothing was shown.
@@ -42,6 +50,7 @@ private:
     std::deque<bool> respostas_;
     std::vector<Registro> registros_;
     bool esperaVisivel_ = false;
+    std::atomic<int> atualizacoesDeTela_{0};
 };
 
 } // namespace varmet::config

@@ -62,7 +62,7 @@ void linha(const DataSet& de, DataSet& lista, std::initializer_list<const char*>
 
 } // namespace
 
-void ConferirInclusaoMDFE(TdtmMDFE& dtm) {
+void ConferirMDFE(TdtmMDFE& dtm) {
     DataSet& m = dtm.tabMDFE;
     const bool proprietario = m.field("EMI_N_PROP").asString() == "S";
     for (const char* c :
@@ -82,7 +82,9 @@ void ConferirInclusaoMDFE(TdtmMDFE& dtm) {
         exigir(!vazio(m.field("VEICULO_PLACA")), "Favor informar o tipo a Placa do veículo.");
         exigir(!vazio(m.field("VEICULO_TARA")), "Favor informar o tipo a Tara do veículo.");
         exigir(!vazio(m.field("VEICULO_UF")), "Favor informar a UF do veículo.");
-        exigir(!vazio(m.field("VEICULO_TIPO_RODADO")), "Favor informar o tipo rodado do veículo.");
+        // The layout's wheel types are 01 to 06: "not applicable" (0) is no wheel type.
+        exigir(!vazio(m.field("VEICULO_TIPO_RODADO")) && m.field("VEICULO_TIPO_RODADO").asInt64() != 0,
+               "Favor informar o tipo rodado do veículo.");
         exigir(!dtm.tabMDFE_CONDUTORES.isEmpty(), "Favor informar ao menos 1 condutor.");
         if (prestador)
             exigir(!dtm.tabMDFE_CIOT.isEmpty(), "Favor informar ao menos 1 CIOT.");

@@ -13,14 +13,15 @@ namespace varmet::data {
 class TdtmDefault;
 class TdtmMDFE;
 
-// Checks the new manifest open in dtm.tabMDFE (and its lists) before it is stored, and throws
-// std::runtime_error with the first failing message:
+// Checks the manifest open in dtm.tabMDFE (and its lists) before it is stored, new or altered,
+// and throws std::runtime_error with the first failing message:
 //   "Favor informar ao menos 1 local de carregamento." / "Favor informar o local de
 //   descarregamento." / for the road mode the vehicle's body type, plate, tare, state and wheel
-//   type, a driver and (carrier issuer) a CIOT / for a carrier issuer a CT-e in the current
-//   unloading municipality and an insurance / for a non-carrier issuer an NF-e there.
+//   type (one of the layout's codes 1 to 6; 0 counts as not informed), a driver and (carrier
+//   issuer) a CIOT / for a carrier issuer a CT-e in the current unloading municipality and an
+//   insurance / for a non-carrier issuer an NF-e there.
 // First the owner's RNTRC, type, state and name become required exactly when EMI_N_PROP is "S".
-void ConferirInclusaoMDFE(TdtmMDFE& dtm);
+void ConferirMDFE(TdtmMDFE& dtm);
 
 // The number a new manifest is stored under: the highest number of the company's other
 // manifests in its MDF-e series + 1 (1 when none). The manifest's own row, already written

@@ -253,47 +253,51 @@ std::vector<Value> DataSet::scopeOfMaster(bool& haveScope) const {
     return scope;
 }
 
-void DataSet::readScope(const std::vector<Value>& scope, bool haveScope) {
+void DataSet::readScope(const std::vector<Value>& scope, bool haveScope, bool keepOnFailure) {
+    std::vector<Row> read;
+    if (haveScope) {
+        std::vector<Value> args;
+        args.reserve(paramOrder_.size());
+        for (const auto& name : paramOrder_) {
+            const auto it = std::find(scopeParams_.begin(), scopeParams_.end(), name);
+            args.push_back(it != scopeParams_.end()
+                               ? scope[static_cast<std::size_t>(it - scopeParams_.begin())]
+                               : param(name));
+        }
+        try {
+            statement_->run(args, [&](std::vector<Value>&& row) { read.push_back(std::move(row)); });
+            for (const auto& f : fields_) {
+                if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
+                const auto c = static_cast<std::size_t>(f->column_);
+                for (auto& row : read) row[c] = f->onLoad(*f, row[c]);
+            }
+        } catch (const DatabaseError& e) {
+            if (!keepOnFailure) dropRows();
+            throw DatabaseError(e.kind(), e.code(),
+                                "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
+                                e.serverMessage());
+        } catch (...) {
+            if (!keepOnFailure) dropRows();
+            throw;
+        }
+    }
+    dropRows();
+    if (!haveScope) return;
+    rows_ = std::move(read);
+    alive_.assign(rows_.size(), true);
+    lastScope_ = scope;
+    cacheValid_ = true;
+    buildIndex();
+}
+
+void DataSet::dropRows() {
     rows_.clear();
     alive_.clear();
     index_.clear();
     view_.clear();
     cur_ = -1;
+    cacheValid_ = false;
     ++dataVersion_;
-    if (!haveScope) {
-        cacheValid_ = false;
-        return;
-    }
-    std::vector<Value> args;
-    args.reserve(paramOrder_.size());
-    for (const auto& name : paramOrder_) {
-        const auto it = std::find(scopeParams_.begin(), scopeParams_.end(), name);
-        args.push_back(it != scopeParams_.end()
-                           ? scope[static_cast<std::size_t>(it - scopeParams_.begin())]
-                           : param(name));
-    }
-    try {
-        statement_->run(args, [&](std::vector<Value>&& row) { rows_.push_back(std::move(row)); });
-        for (const auto& f : fields_) {
-            if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
-            const auto c = static_cast<std::size_t>(f->column_);
-            for (auto& row : rows_) row[c] = f->onLoad(*f, row[c]);
-        }
-    } catch (const DatabaseError& e) {
-        rows_.clear();
-        cacheValid_ = false;
-        throw DatabaseError(e.kind(), e.code(),
-                            "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
-                            e.serverMessage());
-    } catch (...) {
-        rows_.clear();
-        cacheValid_ = false;
-        throw;
-    }
-    alive_.assign(rows_.size(), true);
-    lastScope_ = scope;
-    cacheValid_ = true;
-    buildIndex();
 }
 
 std::string DataSet::localKeyOfRow(const Row& row) const {
@@ -435,7 +439,8 @@ void DataSet::refresh() {
     const auto scope = scopeOfMaster(haveScope);
     notify([&](DataSetObserver& o) { o.aboutToReset(*this); });
     try {
-        readScope(scope, haveScope);
+        // A failed read keeps the rows held (a list stays as it was shown).
+        readScope(scope, haveScope, true);
     } catch (...) {
         rebuildView();
         notify([&](DataSetObserver& o) { o.reset(*this); });
@@ -782,16 +787,21 @@ void DataSet::post() {
     const bool inserting = state_ == DataSetState::Insert;
     const std::size_t id = view_[static_cast<std::size_t>(cur_)];
     Row& row = rows_[id];
+    bool written = true;
+    checkLengths(row, inserting);
     try {
         if (inserting) {
             writeInsert(row);
         } else {
-            writeUpdate(row, before_);
+            written = writeUpdate(row, before_);
         }
     } catch (const DatabaseError& e) {
-        if (events.onUpdateError) events.onUpdateError(*this, e);
-        throw;
+        // A value the column refused is reported by the field's label, not the server's text.
+        const DatabaseError traduzido = nameField(e);
+        if (events.onUpdateError) events.onUpdateError(*this, traduzido);
+        throw traduzido;
     }
+    if (!written) reloadAfterConflict();
     // Did a value that a detail links on change? Then the database may have carried the change
     // to the detail rows (cascading update): those must be read again.
     bool linkChanged = false;
@@ -825,6 +835,37 @@ void DataSet::post() {
     if (linkChanged) invalidateSubtree();
     detailsFollow();
     if (events.afterPost) events.afterPost(*this);
+}
+
+void DataSet::checkLengths(const Row& row, bool inserting) {
+    for (const auto& f : fields_) {
+        if (f->kind_ != FieldKind::Data || f->originColumn_.empty() || !f->isText()) continue;
+        if (f->onStore) continue;  // written in another form, checked by its own rule
+        const auto c = static_cast<std::size_t>(f->column_);
+        if (IsNull(row[c]) || (!inserting && row[c] == before_[c])) continue;
+        const int maximo = f->size_;
+        if (maximo > 0 && CharacterCount(PlainText(row[c])) > static_cast<std::size_t>(maximo)) {
+            focusField(*f);
+            throw FieldError("\r\nO Campo \"" + f->displayLabel() + "\" aceita no máximo " +
+                             std::to_string(maximo) + " caracteres!");
+        }
+    }
+}
+
+DatabaseError DataSet::nameField(const DatabaseError& e) const {
+    // Texts longer than their column never get here (checkLengths); a NOT NULL column left
+    // empty by a set that does not check its required fields does.
+    if (e.invalidColumn().empty() || e.invalidValue() != "*** null ***") return e;
+    for (const auto& f : fields_) {
+        if (f->kind_ == FieldKind::Data &&
+            UpperAscii(f->originColumn_) == UpperAscii(e.invalidColumn())) {
+            DatabaseError traduzido(e.kind(), e.code(), "",
+                                    "O Campo \"" + f->displayLabel() + "\" é obrigatório!");
+            traduzido.setInvalidColumn(e.invalidColumn(), e.invalidValue());
+            return traduzido;
+        }
+    }
+    return e;
 }
 
 void DataSet::cancel() {
@@ -978,9 +1019,12 @@ std::string whereKey(const std::vector<std::string>& names, const std::vector<Va
 }
 } // namespace
 
-void DataSet::writeUpdate(const Row& row, const Row& before) {
+bool DataSet::writeUpdate(const Row& row, const Row& before) {
     std::string sets;
     std::vector<Value> args;
+    // The changed columns as they were read: the row must still hold them.
+    std::vector<std::string> readNames;
+    std::vector<Value> readValues;
     for (const auto& f : fields_) {
         if (f->kind_ != FieldKind::Data || f->originColumn_.empty()) continue;
         const auto c = static_cast<std::size_t>(f->column_);
@@ -988,8 +1032,13 @@ void DataSet::writeUpdate(const Row& row, const Row& before) {
         if (!sets.empty()) sets += ", ";
         sets += QuotedIdentifier(f->originColumn_) + " = ?";
         args.push_back(f->onStore ? f->onStore(*f, row[c]) : row[c]);
+        // A value kept in a stored form (a protected secret) is not the one in memory.
+        if (!f->onStore && !f->onLoad) {
+            readNames.push_back(f->originColumn_);
+            readValues.push_back(before[c]);
+        }
     }
-    if (sets.empty()) return;
+    if (sets.empty()) return true;
     std::vector<std::string> keyNames;
     std::vector<Value> keyValues;
     for (int c : keyColumns()) {
@@ -998,12 +1047,21 @@ void DataSet::writeUpdate(const Row& row, const Row& before) {
                                : fields_[static_cast<std::size_t>(c)]->originColumn_);
         keyValues.push_back(before[static_cast<std::size_t>(c)]);
     }
+    keyNames.insert(keyNames.end(), readNames.begin(), readNames.end());
+    keyValues.insert(keyValues.end(), readValues.begin(), readValues.end());
     const std::string sql = "UPDATE " + QuotedIdentifier(updateTable_) + " SET " + sets +
                             " WHERE " + whereKey(keyNames, keyValues, args);
-    if (runDml(sql, args) == 0) {
-        fail("O registro não foi encontrado na tabela \"" + updateTable_ +
-             "\" para gravar a alteração; ele pode ter sido alterado ou excluído por outro usuário.");
-    }
+    return runDml(sql, args) > 0;
+}
+
+void DataSet::reloadAfterConflict() {
+    // The row in memory is not the one in the database: the edit goes, and what the other
+    // workstation committed is shown instead of being overwritten.
+    cancel();
+    refresh();
+    const DatabaseError erro(ErrorKind::StaleRow, 0, kMsgRegistroAlterado, "");
+    if (events.onUpdateError) events.onUpdateError(*this, erro);
+    throw erro;
 }
 
 void DataSet::writeDelete(const Row& row) {

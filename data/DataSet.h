@@ -29,11 +29,19 @@
 //   found by the table's primary key (setKeyFields to choose other columns), using the values
 //   the row had before the edit, so a key may be changed. INSERT writes the non-null fields,
 //   UPDATE the fields that changed (nothing is sent when none did), DELETE uses the key. Every
-//   value goes as a parameter; identifiers come from the database's own metadata, quoted. An
-//   UPDATE or DELETE that finds no row fails ("registro não encontrado"). Statements run in the
-//   pending transaction and are never committed here (Connection::CommitRetaining does that).
-//   On a database error, onUpdateError is called and the DatabaseError is rethrown; the row stays
-//   in Edit/Insert with the values typed. setReadOnly(true) refuses editing.
+//   value goes as a parameter; identifiers come from the database's own metadata, quoted.
+//   An UPDATE matches also on the values the changed columns had when the row was read (columns
+//   with onLoad/onStore excepted), so a change another workstation committed meanwhile is never
+//   overwritten: when no row matches, the edit is cancelled, the set is read again and the post
+//   fails with ErrorKind::StaleRow and kMsgRegistroAlterado. A row locked by another transaction
+//   fails with ErrorKind::LockConflict. A DELETE that finds no row fails ("registro não
+//   encontrado"). Statements run in the pending transaction and are never committed here
+//   (Connection::CommitRetaining does that). Before writing, a text longer than its column is
+//   refused (FieldError "\r\nO Campo \"<label>\" aceita no máximo N caracteres!", focus asked
+//   for the field) instead of the server's truncation error. On a database error, onUpdateError
+//   is called and the DatabaseError is rethrown (a NOT NULL column left empty comes back as
+//   "O Campo \"<label>\" é obrigatório!"); the row stays in Edit/Insert with the values typed (except
+//   for StaleRow, above). setReadOnly(true) refuses editing.
 //
 // Events (member `events`, each optional; an exception thrown by a before-event aborts the
 // operation and leaves the state as it was, e.g. beforePost throwing keeps the row in Edit)
@@ -181,7 +189,9 @@ public:
     void close();
     void setActive(bool active) { active ? open() : close(); }
     bool active() const { return state_ != DataSetState::Inactive; }
-    // Reads the rows again (and the details below), keeping the current row by its key.
+    // Reads the rows again (and the details below), keeping the current row by its key. When
+    // the read fails the rows held stay (the current row goes back to the first) and the error
+    // is thrown.
     void refresh();
     DataSetState state() const { return state_; }
     bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
@@ -253,7 +263,10 @@ private:
     const Row* displayRow() const;
     Row* currentRow();
 
-    void readScope(const std::vector<Value>& scopeValues, bool haveScope);
+    // Reads the rows of the scope; on failure the rows held are dropped, or kept when asked.
+    void readScope(const std::vector<Value>& scopeValues, bool haveScope,
+                   bool keepOnFailure = false);
+    void dropRows();
     void buildIndex();
     std::string localKeyOfRow(const Row& row) const;
     std::string localKeyOfMaster() const;
@@ -265,8 +278,13 @@ private:
     void detailsCheckBrowseMode();
     void moveToIndex(int index);
     void startInsert(bool appendAtEnd);
+    // A text longer than its column is refused before anything is written.
+    void checkLengths(const Row& row, bool inserting);
+    // The error of a write whose NOT NULL column was left empty, naming its field.
+    DatabaseError nameField(const DatabaseError& e) const;
     void writeInsert(Row& row);
-    void writeUpdate(const Row& row, const Row& before);
+    bool writeUpdate(const Row& row, const Row& before);
+    [[noreturn]] void reloadAfterConflict();
     void writeDelete(const Row& row);
     std::uint64_t runDml(const std::string& sql, const std::vector<Value>& args);
     std::vector<int> keyColumns() const;

@@ -15,4 +15,9 @@ DatabaseError::DatabaseError(ErrorKind kind, long code, const std::string& conte
     : std::runtime_error(compose(context, serverMessage)), kind_(kind), code_(code),
       serverMessage_(std::move(serverMessage)) {}
 
+void DatabaseError::setInvalidColumn(std::string column, std::string value) {
+    invalidColumn_ = std::move(column);
+    invalidValue_ = std::move(value);
+}
+
 } // namespace varmet::data

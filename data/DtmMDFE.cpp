@@ -43,12 +43,28 @@ void validarCIOT(DataSet& ds) {
     if (!erro.empty()) throw std::runtime_error(erro);
 }
 
+// The document's key, kept without surrounding blanks; empty is left to the required-field
+// check.
+void validarChave(DataSet& ds, const char* modelo, const char* documento) {
+    Field& chave = ds.field("ID_CHAVE");
+    if (chave.isNull()) return;
+    const std::string texto = aparado(chave.asString());
+    if (texto.empty()) return;
+    if (texto != chave.asString()) chave.setString(texto);
+    const std::string erro = ErroChaveAcessoDocumento(texto, modelo, documento);
+    if (!erro.empty()) {
+        ds.focusField(chave);
+        throw std::runtime_error("\r\n" + erro);
+    }
+}
+
 } // namespace
 
 TdtmMDFE::TdtmMDFE(TdtmDefault& dtmDefault, TMDFEclass& mdfeClass, const FabricaDAMDFe& fabricaDAMDFe)
     : dtmDefault_(dtmDefault), emitente_(dtmDefault.emitente()), mdfeClass_(mdfeClass),
       cnx_(dtmDefault.cnx_BD) {
     definirConjuntos();
+    rotularCampos();
     definirRegras();
     prepararMotor();
     if (fabricaDAMDFe) {
@@ -78,7 +94,7 @@ void TdtmMDFE::antesDeAbrirMDFE(DataSet& ds) {
             "Erro com o número de série do MDF-e, favor conferir no cadastro do Emitente.");
     }
     ds.setParam("ID_EMPRESA", emitente_.ID);
-    ds.setParam("ID_SERIE", emitente_.MDFE_ID_SERIE);
+    ds.setParam("ID_SERIE", serieEdicao_.value_or(emitente_.MDFE_ID_SERIE));
     if (operacao_ == TOperacao::TRegistroDefault) ds.setParam("ID_SERIE", kSerieDefault);
 }
 
@@ -134,12 +150,20 @@ void TdtmMDFE::definirRegras() {
             dtmDefault_.TratarErro(e);
         };
     }
+    // A document's key is the 44 characters of a valid key of its model.
+    tabMDFE_CTE.events.beforePost = [](DataSet& d) {
+        validarChave(d, "57", "CT-e");
+        ValidarCamposObrigatorios(d);
+    };
     // An NF-e belongs to the unloading municipality being shown.
     tabMDFE_NFE.events.beforePost = [this](DataSet& d) {
         d.field("ID_CIDADES_UF").setValue(tabMDFE_LOCAL_DESCARREGAMENTO.field("ID_CIDADES_UF").value());
         d.field("ID_CIDADES_IBGE").setValue(tabMDFE_LOCAL_DESCARREGAMENTO.field("ID_CIDADES_IBGE").value());
+        validarChave(d, "55", "NF-e");
         ValidarCamposObrigatorios(d);
     };
+    // A convoy vessel is described with its barge.
+    tabMDFE_AQUA_COMBOIO.field("BALSA").setRequired(true);
     tabMDFE_CIOT.events.beforePost = [](DataSet& d) {
         validarCIOT(d);
         ValidarCamposObrigatorios(d);

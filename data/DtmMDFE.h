@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace varmet::config {
@@ -58,6 +59,10 @@ public:
     // TRegistroDefault exactly while the company's default manifest (series 10000) is edited.
     TOperacao Operacao() const { return operacao_; }
     void SetOperacao(TOperacao operacao) { operacao_ = operacao; }
+    // The series tabMDFE opens: a manifest of an earlier series is edited in its own series.
+    // Unset (the default): the company's MDF-e series.
+    void SetSerieEdicao(std::optional<int> serie) { serieEdicao_ = serie; }
+    std::optional<int> SerieEdicao() const { return serieEdicao_; }
 
     TdtmDefault& dtmDefault() const { return dtmDefault_; }
     TEmitenteClass& emitente() const { return emitente_; }
@@ -166,6 +171,9 @@ public:
     // The engine's status callback: keeps the wait message informed while the engine works
     // (environment line, a carriage return, the step), and closes it when the engine is idle.
     void MotorMDFeStatusChange(engine::TMotorDFe& sender);
+    // Called by the engine's certificate facade while an exchange with the authority runs: lets
+    // the screen repaint (Dialogos::atualizarTela).
+    void MotorMDFeAguardando();
 
     // The tab children of tabMDFE, and the qry children of qryMDFE, in the order they are
     // opened (each after its master).
@@ -175,11 +183,14 @@ public:
 private:
     void definirConjuntos();
     void definirRegras();
+    // Display labels and text limits of the editing sets' fields (prepares the sets).
+    void rotularCampos();
     void prepararMotor();
     void antesDeAbrirMDFE(DataSet& ds);
     void novoMDFE(DataSet& ds);
 
     TOperacao operacao_ = TOperacao::TIncluir;
+    std::optional<int> serieEdicao_;
     std::vector<DataSet*> edicao_;
     std::vector<DataSet*> leitura_;
     // After the engine: it goes first and lets go of it.

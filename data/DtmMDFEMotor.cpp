@@ -5,6 +5,7 @@
 
 #include "config/Dialogos.h"
 #include "data/DtmDefault.h"
+#include "engine/WebServicesMDFe.h"
 
 namespace varmet::data {
 
@@ -33,6 +34,16 @@ const char* MensagemDoStatus(mdfe::TStatusMotorMDFe status) {
     }
 }
 
+// The wait message of a status: the environment, a line break and the step.
+std::string TextoEspera(engine::TMotorMDFe& motor, const char* passo) {
+    const bool producao =
+        motor.Configuracoes().WebServices().Ambiente == mdfe::TpcnTipoAmbiente::taProducao;
+    std::string texto = producao ? "Ambiente de Produção" : "Ambiente de Homologação";
+    texto += '\r';
+    texto += passo;
+    return texto;
+}
+
 } // namespace
 
 config::Dialogos& TdtmMDFE::dialogos() const {
@@ -48,22 +59,27 @@ void TdtmMDFE::prepararMotor() {
     c.RespTec().IdCSRT = 0;
     MotorMDFe.SetMAIL(&MotorMail);
     MotorMDFe.OnStatusChange = [this](engine::TMotorDFe& sender) { MotorMDFeStatusChange(sender); };
+    // The waits between receipt queries keep the screen painting and say which query follows.
+    MotorMDFe.WebServices().Retorno.Esperar = [this](unsigned ms) {
+        const auto& retorno = MotorMDFe.WebServices().Retorno;
+        const std::string passo = std::string(MensagemDoStatus(mdfe::TStatusMotorMDFe::stMDFeRetRecepcao)) +
+                                  " (consulta " + std::to_string(retorno.ConsultaAtual()) + " de " +
+                                  std::to_string(retorno.ConsultasPrevistas()) + ")";
+        dialogos().aguardar(TextoEspera(MotorMDFe, passo.c_str()), static_cast<int>(ms));
+    };
+    MotorMDFe.SSL().AoAguardar = [this] { MotorMDFeAguardando(); };
 }
 
+void TdtmMDFE::MotorMDFeAguardando() { dialogos().atualizarTela(); }
+
 void TdtmMDFE::MotorMDFeStatusChange(engine::TMotorDFe&) {
-    const bool producao =
-        MotorMDFe.Configuracoes().WebServices().Ambiente == mdfe::TpcnTipoAmbiente::taProducao;
     const mdfe::TStatusMotorMDFe status = MotorMDFe.Status();
     if (status == mdfe::TStatusMotorMDFe::stMDFeIdle) {
         dialogos().fecharEspera();
         return;
     }
-    if (const char* mensagem = MensagemDoStatus(status)) {
-        std::string texto = producao ? "Ambiente de Produção" : "Ambiente de Homologação";
-        texto += '\r';
-        texto += mensagem;
-        dialogos().mostrarEspera(texto, 0);
-    }
+    if (const char* mensagem = MensagemDoStatus(status))
+        dialogos().mostrarEspera(TextoEspera(MotorMDFe, mensagem), 0);
 }
 
 } // namespace varmet::data

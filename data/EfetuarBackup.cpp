@@ -41,18 +41,19 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
             legenda(texto);
     };
     const std::string nome = arquivo.string();
+    // The service writes beside the target; the old backup is replaced only by a good one.
+    const std::filesystem::path temporario = ArquivoTemporarioBackup(arquivo);
     std::ofstream log;
+    const auto apagarTemporario = [&] {
+        std::error_code ignorado;
+        std::filesystem::remove(temporario, ignorado);
+    };
     try {
-        if (std::filesystem::exists(arquivo)) {
-            if (!dialogos.perguntar("Arquivo já existe, deseja deleta-lo ?", "Backup", true)) {
-                return false;
-            }
-            std::error_code erro;
-            if (!std::filesystem::remove(arquivo, erro) || erro) {
-                throw std::runtime_error("Erro ao excluir o arquivo zip já existente:\r\n" +
-                                         std::to_string(erro.value()) + " - " + erro.message());
-            }
+        if (std::filesystem::exists(arquivo) &&
+            !dialogos.perguntar("Arquivo já existe, deseja deleta-lo ?", "Backup", true)) {
+            return false;
         }
+        apagarTemporario(); // left by an interrupted run
         const std::filesystem::path arquivoLog =
             arquivo.parent_path() / (NomeBackupDoDia(mdfe::DateTime::now()) + ".Log");
         log.open(arquivoLog, std::ios::out | std::ios::trunc | std::ios::binary);
@@ -62,18 +63,25 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
         mostrar("Iniciando backup - Excluindo arquivo : " + nome);
         int erros = 0;
 
-        executar(ParametrosBackupDaConfiguracao(dtm.config(), nome), [&](const std::string& linha) {
-            log << linha << '\n';
-            if (contemErro(linha))
-                ++erros;
-            mostrar("Processando...: " + linha);
-        });
+        executar(ParametrosBackupDaConfiguracao(dtm.config(), temporario.string()),
+                 [&](const std::string& linha) {
+                     log << linha << '\n';
+                     if (contemErro(linha))
+                         ++erros;
+                     mostrar("Processando...: " + linha);
+                 });
         log.flush();
         mostrar("Backup finalizado." + nome);
-
-        dtm.cnx_BD.execute(kSqlControle);
         if (erros > 0)
             throw std::runtime_error(kMsgBackupComErros);
+
+        std::error_code erro;
+        std::filesystem::rename(temporario, arquivo, erro);
+        if (erro) {
+            throw std::runtime_error("Erro ao substituir o arquivo de backup existente:\r\n" +
+                                     std::to_string(erro.value()) + " - " + erro.message());
+        }
+        dtm.cnx_BD.execute(kSqlControle);
 
         log.close();
         dialogos.mensagem("Backup efetuado com sucesso!\r\n\r\nLocal: " + nome, "Aviso!",
@@ -81,12 +89,17 @@ bool EfetuarBackup(TdtmDefault& dtm, const std::filesystem::path& arquivo,
         dtm.cnx_BD.CommitRetaining();
         return true;
     } catch (const std::exception& e) {
+        apagarTemporario();
         dialogos.mensagem(std::string("Ocorreu erro ao efetuar o Backup\r") + e.what(), "Backup",
                           config::Icone::Aviso);
         if (log.is_open())
             log.close();
         return false;
     }
+}
+
+std::filesystem::path ArquivoTemporarioBackup(const std::filesystem::path& arquivo) {
+    return arquivo.parent_path() / (arquivo.filename().string() + ".parcial");
 }
 
 } // namespace varmet::data

@@ -29,15 +29,20 @@ std::string NomeBackupDoDia(const mdfe::DateTime& dia);
 using ExecutorBackup =
     std::function<void(const ParametrosBackup&, const std::function<void(const std::string&)>&)>;
 
+// Where the service writes before the backup is known good: the file's name + ".parcial".
+std::filesystem::path ArquivoTemporarioBackup(const std::filesystem::path& arquivo);
+
 // Backs the program's database up into `arquivo`:
-//   an existing file is deleted after "Arquivo já existe, deseja deleta-lo ?" ("Backup"); No ends
-//   the run silently (false);
+//   an existing file is replaced only after "Arquivo já existe, deseja deleta-lo ?" ("Backup");
+//   No ends the run silently (false);
+//   the service writes ArquivoTemporarioBackup(arquivo), beside it; only when the service
+//   succeeded and no progress line contains "ERRO" (in any case) does that file replace
+//   `arquivo` and CONTROLE row 1 get BACKUP_DATA = the server's CURRENT_TIMESTAMP (created when
+//   missing). Otherwise the temporary file is removed, an earlier backup stays as it was, no date
+//   is written, and an error line fails the run with kMsgBackupComErros;
 //   the log "WRK_YYYYMMDD.Log" in the backup's folder is created anew, one line per progress line;
 //   `legenda` receives the dialog's captions ("Iniciando backup.", "Processando...: " + line,
 //   "Backup finalizado." + file, ...);
-//   CONTROLE row 1 gets BACKUP_DATA = the server's CURRENT_TIMESTAMP (created when missing);
-//   any progress line containing "ERRO" (in any case) makes the run fail with kMsgBackupComErros
-//   after that, leaving the date pending;
 //   success shows "Backup efetuado com sucesso!\r\n\r\nLocal: " + file ("Aviso!") and commits.
 // Errors are caught and shown as "Ocorreu erro ao efetuar o Backup\r" + message ("Backup",
 // warning icon). True when the backup succeeded (the dialog closes).

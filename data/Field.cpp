@@ -175,6 +175,17 @@ Value ConvertForField(const Value& v, FieldType type, int scale, const std::stri
 Field::Field(DataSet& dataSet, std::string name, FieldType type, FieldKind kind)
     : dataSet_(&dataSet), name_(std::move(name)), type_(type), kind_(kind) {}
 
+int Field::maxLength() const {
+    if (maxLength_ > 0 && size_ > 0) return std::min(maxLength_, size_);
+    return maxLength_ > 0 ? maxLength_ : size_;
+}
+
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (const unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 Value Field::value() const { return dataSet_->currentValue(*this); }
 bool Field::isNull() const { return IsNull(value()); }
 

@@ -63,6 +63,11 @@ public:
 
     // Width in characters of text fields (the column's width; the width given to a lookup).
     int size() const { return size_; }
+    // At most this many characters may be typed into the field: the column's width, or less
+    // when a rule narrows it (a document layout's maximum); 0 means no limit (memos, numbers).
+    // Screens limit their boxes to it; a post refuses only a text longer than the column.
+    int maxLength() const;
+    void setMaxLength(int characters) { maxLength_ = characters; }
     // Decimals of a Decimal field.
     int scale() const { return scale_; }
     // Initially true for NOT NULL columns; rules change it before checking a row.
@@ -142,6 +147,7 @@ private:
     int index_ = -1;
     int column_ = -1;  // position in the row (data fields)
     int size_ = 0;
+    int maxLength_ = 0;
     int scale_ = 0;
     bool required_ = false;
     bool visible_ = true;
@@ -160,6 +166,9 @@ private:
     mutable std::uint64_t lookupVersion_ = ~std::uint64_t{0};
     mutable std::unordered_map<std::string, int> lookupRows_;
 };
+
+// Characters (code points) of a UTF-8 text, as the database counts them.
+std::size_t CharacterCount(const std::string& text);
 
 // A Value converted to a field type (the conversion assignments use). Throws FieldError.
 Value ConvertForField(const Value& v, FieldType type, int scale, const std::string& fieldLabel);

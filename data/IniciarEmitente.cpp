@@ -16,7 +16,13 @@ bool blank(const std::string& s) {
 } // namespace
 
 bool IniciarEmitente(TEmitenteClass& emitente, int idEmpresa, config::Dialogos& dialogos) {
-    emitente.GetEmpresa(idEmpresa);
+    try {
+        emitente.GetEmpresa(idEmpresa);
+    } catch (...) {
+        // A company that could not be loaded whole (no state) is not started at all.
+        emitente.Clear();
+        throw;
+    }
     if (emitente.ID < 1) {
         dialogos.mensagem(kMsgEmitenteNaoLocalizado, "Aviso!", config::Icone::Informacao);
         return false;

@@ -20,8 +20,9 @@ inline constexpr const char* kMsgEmitenteIncompleto =
 // Loads company `idEmpresa` (TEmitenteClass::GetEmpresa). When it is not found, shows
 // "Emitente não localizado" ("Aviso!") and returns false. When its name, CNPJ, state
 // registration, street, number, district or postal code is blank, or its municipality code is
-// negative, clears the current company and throws kMsgEmitenteIncompleto. Errors of GetEmpresa
-// (the company without state) propagate. True when the company is started.
+// negative, clears the current company and throws kMsgEmitenteIncompleto. An error of
+// GetEmpresa (the company without state) clears the current company too and propagates: no
+// company is left started. True when the company is started.
 bool IniciarEmitente(TEmitenteClass& emitente, int idEmpresa, config::Dialogos& dialogos);
 
 } // namespace varmet::data

@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/Field.h"
+#include "mdfe/ChaveAcesso.h"
 
 #include <stdexcept>
 
@@ -23,6 +24,23 @@ bool blank(std::string_view s) {
 }
 
 } // namespace
+
+std::string ErroChaveAcessoDocumento(std::string_view chave, std::string_view modelo,
+                                     std::string_view documento) {
+    const std::string prefixo = "Chave de acesso inválida (" + std::string(documento) + "): ";
+    // Exactly the key's characters: a text that only turns into a key once cleaned is refused.
+    if (chave.size() != 44 || mdfe::NormalizeAccessKey(chave) != chave) {
+        return prefixo + "informe os 44 números da chave (letras apenas nas posições 7 a 20, " +
+               "do CNPJ).";
+    }
+    const std::string erro = mdfe::AccessKeyError(chave);
+    if (!erro.empty()) return prefixo + erro;
+    if (chave.substr(20, 2) != modelo) {
+        return prefixo + "a chave é do modelo " + std::string(chave.substr(20, 2)) +
+               ", não do modelo " + std::string(modelo) + ".";
+    }
+    return {};
+}
 
 std::string SomenteNumeros(std::string_view texto) {
     std::string out;

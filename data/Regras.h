@@ -25,6 +25,13 @@ std::string SomenteNumerosCNPJ(std::string_view texto);
 using mdfe::ErroCNPJ;
 using mdfe::ErroCPF;
 
+// Error text of a document's access key, empty when it is exactly the 44 characters of a valid
+// key (check digit, state, month, issuer's CNPJ or CPF; letters only in the CNPJ positions) of
+// the model ("57" CT-e, "55" NF-e, "58" MDF-e). `documento` names the document in the text
+// ("CT-e").
+std::string ErroChaveAcessoDocumento(std::string_view chave, std::string_view modelo,
+                                     std::string_view documento);
+
 // The set-text handler of digits-only fields: stores SomenteNumeros(texto) (null when nothing
 // is left).
 void TFieldSetOnlyNumber(Field& campo, const std::string& texto);

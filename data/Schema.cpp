@@ -230,6 +230,33 @@ std::vector<std::string> versao3() {
     };
 }
 
+// NF-e transport units take several seals (the seal joins their key, as for the CT-e); the
+// NF-e cargo-unit identifiers are text like the CT-e ones (a container code has letters), the
+// stored numbers becoming their digits; a convoy's barge name takes the layout's 60
+// characters. Key columns cannot change type under their constraints: these are dropped and
+// made again around the change.
+std::vector<std::string> versao4() {
+    const std::string unid = kChavesLista + ", ID_CHAVE, ID_IDENTIFICACAO";
+    const std::string carga = unid + ", ID_IDENTIFICADOR";
+    return {
+        "ALTER TABLE MDFE_NFE_UNIDTRANS_LACRE DROP CONSTRAINT PK_MDFE_NFE_UNIDTRANS_LACRE",
+        "ALTER TABLE MDFE_NFE_UNIDTRANS_LACRE ADD CONSTRAINT PK_MDFE_NFE_UNIDTRANS_LACRE "
+        "PRIMARY KEY (" + unid + ", ID_LACRE)",
+        "ALTER TABLE MDFE_NFE_CARGTRANS_LACRE DROP CONSTRAINT FK_MDFE_NFE_CARGTRANS_LACRE",
+        "ALTER TABLE MDFE_NFE_CARGTRANS_LACRE DROP CONSTRAINT PK_MDFE_NFE_CARGTRANS_LACRE",
+        "ALTER TABLE MDFE_NFE_CARGTRANS DROP CONSTRAINT PK_MDFE_NFE_CARGTRANS",
+        "ALTER TABLE MDFE_NFE_CARGTRANS ALTER COLUMN ID_IDENTIFICADOR TYPE VARCHAR(20)",
+        "ALTER TABLE MDFE_NFE_CARGTRANS_LACRE ALTER COLUMN ID_IDENTIFICADOR TYPE VARCHAR(20)",
+        "ALTER TABLE MDFE_NFE_CARGTRANS ADD CONSTRAINT PK_MDFE_NFE_CARGTRANS PRIMARY KEY (" +
+            carga + ")",
+        "ALTER TABLE MDFE_NFE_CARGTRANS_LACRE ADD CONSTRAINT PK_MDFE_NFE_CARGTRANS_LACRE "
+        "PRIMARY KEY (" + carga + ", ID_LACRE)",
+        "ALTER TABLE MDFE_NFE_CARGTRANS_LACRE ADD CONSTRAINT FK_MDFE_NFE_CARGTRANS_LACRE "
+        "FOREIGN KEY (" + carga + ") REFERENCES MDFE_NFE_CARGTRANS (" + carga + ")" + kCascata,
+        "ALTER TABLE MDFE_AQUA_COMBOIO ALTER COLUMN BALSA TYPE VARCHAR(60)",
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -374,6 +401,9 @@ const std::vector<Migracao>& MigracoesEsquema() {
         {1, "Esquema inicial: cadastros, manifestos e eventos", versao1()},
         {2, "Senhas guardadas na forma protegida: colunas mais largas", versao2()},
         {3, "Empresa com manifestos não pode ser excluída", versao3()},
+        {4, "NF-e: vários lacres por unidade de transporte e unidades de carga identificadas "
+            "por texto; nome da balsa com 60 caracteres",
+         versao4()},
     };
     return migracoes;
 }

@@ -20,6 +20,13 @@ void TratarErro(const std::exception& erro, config::Dialogos& dialogos) {
         texto = "Atenção, ocorreu erro de violação de chave estrangeira, detalhe do erro abaixo, "
                 "favor repetir todo procedimento.";
         break;
+    case ErrorKind::LockConflict:
+    case ErrorKind::StaleRow:
+        // Nothing went wrong that support must see: the person is told what happened and what
+        // to do, without the server's words.
+        dialogos.mensagem(banco->kind() == ErrorKind::LockConflict ? kMsgRegistroEmEdicao : kMsgRegistroAlterado,
+                          "Atenção!", config::Icone::Aviso);
+        return;
     case ErrorKind::Other:
         texto = "Atenção, ocorreu erro desconhecido, detalhe do erro abaixo, favor repetir todo "
                 "procedimento.";

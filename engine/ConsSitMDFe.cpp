@@ -54,7 +54,9 @@ bool TRetConsSitMDFe::LerXml() {
         xMotivo = l.rTexto("xMotivo");
         cUF = detail::LerInteiro(l, "cUF");
 
-        if (cStat == 100 || cStat == 101 || cStat == 132) {
+        // The authorisation protocol comes with an authorised (100, or 150 late), cancelled or
+        // closed manifest.
+        if (cStat == 100 || cStat == 150 || cStat == 101 || cStat == 132) {
             XMLprotMDFe = l.rExtrai(2, "protMDFe");
             if (!XMLprotMDFe.empty() && !l.rExtrai(3, "infProt").empty()) {
                 auto& p = protMDFe;

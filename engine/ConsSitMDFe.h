@@ -44,7 +44,7 @@ public:
     std::string xMotivo;
     int cUF = 0;
     std::string chMDFe;
-    mdfe::TProcMDFe protMDFe;   // the authorisation protocol (cStat 100, 101 or 132)
+    mdfe::TProcMDFe protMDFe;   // the authorisation protocol (cStat 100, 150, 101 or 132)
     std::string XMLprotMDFe;    // its element text, as received
     mdfe::Collection<TRetEventoMDFeItem> procEventoMDFe;
 

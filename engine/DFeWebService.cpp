@@ -223,7 +223,12 @@ void TDFeWebService::Salvar(const std::string& parteNome, const std::string& dad
     if (parteNome.empty()) {
         return;
     }
-    const std::string prefixo = PrefixoArquivo();
+    // The prefix may come from the authority's answer (a receipt number): only its letters and
+    // digits name the file, so no answer can point the copy at another folder.
+    std::string prefixo = mdfe::DigitsAndLetters(PrefixoArquivo());
+    if (prefixo.empty()) {
+        prefixo = mdfe::DateTime::now().format("yyyymmddhhnnss");
+    }
     auto& c = owner_.Configuracoes();
     if (c.Geral().Salvar) {
         owner_.Gravar(prefixo + "-" + parteNome + ".xml", dados, {}, dadosEhUTF8);

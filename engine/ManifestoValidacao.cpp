@@ -2,38 +2,17 @@
 
 #include "engine/Manifestos.h"
 
+#include "engine/ElementosXml.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 
 namespace varmet::engine {
 
 namespace {
 
 constexpr const char* kCRLF = "\r\n";
-
-const char* TagDoModal(mdfe::TSchemaMDFe schema) {
-    switch (schema) {
-    case mdfe::TSchemaMDFe::schmdfeModalRodoviario: return "rodo";
-    case mdfe::TSchemaMDFe::schmdfeModalAereo: return "aereo";
-    case mdfe::TSchemaMDFe::schmdfeModalAquaviario: return "aquav";
-    case mdfe::TSchemaMDFe::schmdfeModalFerroviario: return "ferrov";
-    default: return "";
-    }
-}
-
-// The modal part as a document of its own, in the MDF-e namespace, as the layout validates it.
-std::string DocumentoModal(const std::string& xml, const std::string& tag) {
-    std::string interno;
-    if (!tag.empty()) {
-        const auto ini = xml.find("<" + tag + ">");
-        const auto fim = ini == std::string::npos ? ini : xml.find("</" + tag + ">", ini);
-        if (fim != std::string::npos) {
-            interno = Aparado(std::string_view(xml).substr(ini + tag.size() + 2, fim - ini - tag.size() - 2));
-        }
-    }
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><") + tag + " xmlns=\"" + kNameSpaceMDFe + "\">" +
-           interno + "</" + tag + ">";
-}
 
 } // namespace
 
@@ -45,17 +24,41 @@ void Manifesto::FalhaDeValidacao(const std::string& cabecalho, const std::string
 
 void Manifesto::Validar() { ValidarTexto(xmlAssinado_.empty() ? xmlOriginal_ : xmlAssinado_); }
 
-void Manifesto::ValidarTexto(const std::string& texto) {
+void Manifesto::ValidarTexto(const std::string& original) {
     auto& ssl = motor_.SSL();
     const double versao = mdfe_.infMDFe.versao;
     std::string erro;
 
-    const std::string modal = DocumentoModal(texto, TagDoModal(motor_.IdentificaSchemaModal(texto)));
-    if (!ssl.Validar(modal, motor_.GerarNomeArqSchemaModal(texto, versao), erro)) {
-        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+    // Validated is what the reader reads: the text in its reading form, and in it the first
+    // infMDFe and the MDFe element that holds it.
+    std::string texto;
+    try {
+        texto = mdfe::TextoParaLeitura(original);
+    } catch (const mdfe::ErroMDFe& e) {
+        FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", e.what());
+    }
+    // The parts are found by element name, whatever prefix, attributes or namespace
+    // declarations they carry, and each is validated as a document of its own: the modal and
+    // the MDFe element of the first infMDFe, the element the reader reads.
+    const DocumentoXml doc(texto);
+    if (!doc.Valido()) {
+        // The validator says where the text stops being XML.
+        if (!ssl.Validar(texto, motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao), erro)) {
+            FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
+        }
+    }
+    const std::string nomeModal = doc.PrimeiroFilho("infModal", "infMDFe");
+    const mdfe::TSchemaMDFe schemaModal = TMotorMDFe::SchemaDoModal(nomeModal);
+    if (schemaModal != mdfe::TSchemaMDFe::schErro) {
+        if (!ssl.Validar(doc.FilhoIsolado("infModal", "infMDFe"),
+                         motor_.NomeArqSchemaModal(schemaModal, versao), erro)) {
+            FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", erro);
+        }
+    } else if (!nomeModal.empty()) {
+        FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", "Modal não reconhecido: " + nomeModal);
     }
 
-    const std::string documento = ElementoMDFe(texto);
+    const std::string documento = doc.PaiIsolado("infMDFe", "MDFe");
     if (documento.empty()) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", "MDFe não encontrada no XML");
     }
@@ -68,9 +71,11 @@ void Manifesto::ValidarTexto(const std::string& texto) {
 }
 
 bool Manifesto::VerificarAssinatura() {
-    const std::string documento = ElementoMDFe(xmlOriginal_);
+    // The whole text is checked: the signature must cover its first infMDFe, the element the
+    // reader reads, and the reader must read it as signed.
     std::string erro = "MDFe não encontrada no XML";
-    if (!documento.empty() && motor_.SSL().VerificarAssinatura(documento, erro, "infMDFe")) {
+    if (xmlOriginal_.find("<MDFe") != std::string::npos &&
+        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe")) {
         ErroValidacao.clear();
         ErroValidacaoCompleto.clear();
         return true;

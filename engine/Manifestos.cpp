@@ -3,16 +3,18 @@
 #include "engine/MotorMDFe.h"
 #include "engine/RegrasNegocioMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
+#include "mdfe/MarcasXml.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <vector>
 
 namespace varmet::engine {
 
@@ -157,11 +159,13 @@ bool Manifesto::ValidarRegrasdeNegocios() {
 }
 
 bool Manifesto::LerXML(const std::string& xml) {
+    // The text as given goes to the reader, which refuses a DOCTYPE or another encoding than
+    // UTF-8 (XMLOriginal would have its declaration replaced by the UTF-8 one).
+    mdfeR_->Leitor.setArquivo(xml);
     SetXMLOriginal(xml);
     // Each reading starts from an empty document: groups absent from this text must not keep
     // values of an earlier one.
     mdfe_ = mdfe::TMDFe();
-    mdfeR_->Leitor.setArquivo(xmlOriginal_);
     mdfeR_->LerXml();
     return true;
 }
@@ -329,12 +333,13 @@ bool TManifestos::GravarXML(const std::string& pathNomeArquivo) {
 }
 
 bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) {
-        motor_.GerarException("Arquivo não encontrado: " + caminho);
+    std::string texto;
+    try {
+        texto = mdfe::LerArquivoTexto(caminho);
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
         return false;
     }
-    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t antes = itens_.size();
     const bool ok = LoadFromString(texto, aGerarMDFe);
     for (std::size_t i = antes; i < itens_.size(); ++i) {
@@ -346,22 +351,57 @@ bool TManifestos::LoadFromFile(const std::string& caminho, bool aGerarMDFe) {
 bool TManifestos::LoadFromStream(std::istream& stream, bool aGerarMDFe) {
     stream.clear();
     stream.seekg(0);
-    const std::string texto((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string texto;
+    try {
+        texto = mdfe::LerFluxoTexto(stream, "lido");
+    } catch (const mdfe::ErroMDFe& e) {
+        motor_.GerarException(e.what());
+        return false;
+    }
     return LoadFromString(texto, aGerarMDFe);
 }
 
-bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
-    std::string resto = SemDeclaracao(xml);
-    while (resto.find("</MDFe>") != std::string::npos) {
-        std::string fimTag = "</mdfeProc>";
-        if (resto.find(fimTag) == std::string::npos) {
-            fimTag = resto.find("</procMDFe>") != std::string::npos ? "</procMDFe>" : "</MDFe>";
+namespace {
+
+// The manifests of a text, in order: each MDFe, mdfeProc or procMDFe element (found by its
+// local name), also inside other elements that wrap them.
+void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std::vector<std::string>& saida) {
+    while (desde < ate) {
+        const auto e = mdfe::ProximoElementoRaiz(texto.substr(0, ate), desde);
+        if (!e) {
+            return;
         }
-        const auto fim = resto.find(fimTag) + fimTag.size();
-        const std::string documento = resto.substr(0, fim);
-        resto = Aparado(resto.substr(fim));
+        const std::string_view nome = mdfe::NomeLocal(e->abertura.nome);
+        if (nome == "MDFe" || nome == "mdfeProc" || nome == "procMDFe") {
+            saida.emplace_back(texto.substr(e->inicio, e->fim - e->inicio));
+        } else {
+            Documentos(texto, e->inicioConteudo, e->fimConteudo, saida);
+        }
+        desde = e->fim;
+    }
+}
+
+} // namespace
+
+bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
+    mdfe::ConferirCodificacao(xml);
+    const std::string texto = SemDeclaracao(xml);
+    // A declaration such as DOCTYPE is refused wherever it stands, as the reader refuses it
+    // (cutting the documents out must not leave it behind unseen).
+    if (mdfe::BuscarNaMarcacao(texto, "<!") != std::string::npos) {
+        (void)mdfe::TextoParaLeitura(texto);
+    }
+    std::vector<std::string> documentos;
+    Documentos(texto, 0, texto.size(), documentos);
+    for (const std::string& documento : documentos) {
         auto& m = Add();
-        m.LerXML(documento);
+        try {
+            m.LerXML(documento);
+        } catch (...) {
+            // A document that cannot be read leaves no half-read item behind.
+            itens_.pop_back();
+            throw;
+        }
         if (aGerarMDFe) {
             m.GerarXML();
         }

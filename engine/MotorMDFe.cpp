@@ -5,6 +5,8 @@
 
 #include "engine/ssl/detail/Documentos.h"
 #include "mdfe/CodigosMDFe.h"
+#include "mdfe/InfEvento.h"
+#include "mdfe/MarcasXml.h"
 #include "mdfe/TextoXml.h"
 #include "mdfe/UF.h"
 
@@ -73,11 +75,15 @@ std::string TMotorMDFe::GerarNomeArqSchema(mdfe::TLayOutMDFe layout, double vers
 }
 
 std::string TMotorMDFe::GerarNomeArqSchemaModal(const std::string& xml, double versaoServico) {
+    return NomeArqSchemaModal(IdentificaSchemaModal(xml), versaoServico);
+}
+
+std::string TMotorMDFe::NomeArqSchemaModal(TSchemaMDFe schema, double versaoServico) {
     if (versaoServico == 0) {
         return {};
     }
-    return Configuracoes().Arquivos().PathSchemas() + mdfe::SchemaName(IdentificaSchemaModal(xml)) +
-           kSeparadorVersao + VersaoSchemaParaTexto(versaoServico) + ".xsd";
+    return Configuracoes().Arquivos().PathSchemas() + mdfe::SchemaName(schema) + kSeparadorVersao +
+           VersaoSchemaParaTexto(versaoServico) + ".xsd";
 }
 
 std::string TMotorMDFe::GerarNomeArqSchemaEvento(TSchemaMDFe schema, double versaoServico) {
@@ -89,20 +95,32 @@ std::string TMotorMDFe::GerarNomeArqSchemaEvento(TSchemaMDFe schema, double vers
 }
 
 TSchemaMDFe TMotorMDFe::IdentificaSchemaModal(const std::string& xml) const {
-    const auto ini = xml.find("<infModal");
-    const auto fim = xml.find("</infModal>", ini == std::string::npos ? 0 : ini);
-    if (ini == std::string::npos || fim == std::string::npos) {
+    // The first element inside infModal, by its name: prefix, attributes and namespace
+    // declarations do not count.
+    const auto infModal = mdfe::LocalizarElemento(xml, "infModal");
+    if (!infModal) {
         return TSchemaMDFe::schErro;
     }
-    const std::string trecho = xml.substr(ini, fim - ini);
-    if (trecho.find("<rodo>") != std::string::npos) return TSchemaMDFe::schmdfeModalRodoviario;
-    if (trecho.find("<aereo>") != std::string::npos) return TSchemaMDFe::schmdfeModalAereo;
-    if (trecho.find("<aquav>") != std::string::npos) return TSchemaMDFe::schmdfeModalAquaviario;
-    if (trecho.find("<ferrov>") != std::string::npos) return TSchemaMDFe::schmdfeModalFerroviario;
+    const std::string_view conteudo =
+        std::string_view(xml).substr(0, infModal->fimConteudo);
+    mdfe::VarredorMarcas v(conteudo, infModal->inicioConteudo);
+    const auto modal = v.Proxima();
+    if (!modal || modal->fechamento) {
+        return TSchemaMDFe::schErro;
+    }
+    return SchemaDoModal(std::string(mdfe::NomeLocal(modal->nome)));
+}
+
+TSchemaMDFe TMotorMDFe::SchemaDoModal(const std::string& nome) {
+    if (nome == "rodo") return TSchemaMDFe::schmdfeModalRodoviario;
+    if (nome == "aereo") return TSchemaMDFe::schmdfeModalAereo;
+    if (nome == "aquav") return TSchemaMDFe::schmdfeModalAquaviario;
+    if (nome == "ferrov") return TSchemaMDFe::schmdfeModalFerroviario;
     return TSchemaMDFe::schErro;
 }
 
-TSchemaMDFe TMotorMDFe::IdentificaSchema(const std::string& xml) const {
+TSchemaMDFe TMotorMDFe::IdentificaSchema(const std::string& texto) const {
+    const std::string xml = mdfe::TemPrefixos(texto) ? mdfe::SemPrefixos(texto) : texto;
     if (xml.find("<infMDFe") != std::string::npos || xml.find("<infEvento") == std::string::npos) {
         return TSchemaMDFe::schMDFe;
     }
@@ -114,14 +132,9 @@ TSchemaMDFe TMotorMDFe::IdentificaSchema(const std::string& xml) const {
         const auto a = codigo.find_first_not_of(" \t\r\n");
         codigo = a == std::string::npos ? "" : codigo.substr(a, codigo.find_last_not_of(" \t\r\n") - a + 1);
     }
-    switch (mdfe::TpEventoMDFeFromCode(codigo)) {
-    case mdfe::TpcnTpEvento::teCancelamento:
-        return TSchemaMDFe::schevCancMDFe;
-    case mdfe::TpcnTpEvento::teEncerramento:
-        return TSchemaMDFe::schevEncMDFe;
-    default:
-        return TSchemaMDFe::schevIncCondutorMDFe;
-    }
+    // Each kind's own detail schema; the driver inclusion's for kinds without one.
+    const auto schema = mdfe::SchemaDetalheEvento(mdfe::TpEventoMDFeFromCode(codigo));
+    return schema == TSchemaMDFe::schErro ? TSchemaMDFe::schevIncCondutorMDFe : schema;
 }
 
 void TMotorMDFe::LerServicoDeParams(mdfe::TLayOutMDFe layout, double& versao, std::string& url) {

@@ -63,9 +63,13 @@ public:
 
     std::string GerarNomeArqSchema(mdfe::TLayOutMDFe layout, double versaoServico);
     std::string GerarNomeArqSchemaModal(const std::string& xml, double versaoServico);
+    // The same for a modal schema already known.
+    std::string NomeArqSchemaModal(mdfe::TSchemaMDFe schema, double versaoServico);
     std::string GerarNomeArqSchemaEvento(mdfe::TSchemaMDFe schema, double versaoServico);
     mdfe::TSchemaMDFe IdentificaSchema(const std::string& xml) const;
     mdfe::TSchemaMDFe IdentificaSchemaModal(const std::string& xml) const;
+    // The schema of a modal element by its local name ("rodo", …); schErro for other names.
+    static mdfe::TSchemaMDFe SchemaDoModal(const std::string& nome);
     mdfe::TSchemaMDFe IdentificaSchemaEvento(const std::string&) const { return mdfe::TSchemaMDFe::schErro; }
 
     static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }

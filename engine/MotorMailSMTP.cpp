@@ -280,6 +280,8 @@ std::string Descricao(const Tentativa& t, bool credenciaisSemTlsPedido) {
                    : "O servidor de e-mail não oferece conexão segura (STARTTLS)";
     case CURLE_LOGIN_DENIED:
         return "O servidor de e-mail recusou o usuário ou a senha" + codigo;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "Envio interrompido pelo operador";
     default:
         break;
     }
@@ -295,9 +297,11 @@ std::string Descricao(const Tentativa& t, bool credenciaisSemTlsPedido) {
     return "Falha na comunicação com o servidor de e-mail";
 }
 
+// Reports the bytes sent; a non-zero answer (the operator stopped the work) aborts the exchange.
 int InformarProgresso(void* andamento, curl_off_t, curl_off_t, curl_off_t total, curl_off_t feito) {
-    static_cast<config::Andamento*>(andamento)->avancar(feito, total);
-    return 0;
+    auto* a = static_cast<config::Andamento*>(andamento);
+    a->avancar(feito, total);
+    return a->cancelado() ? 1 : 0;
 }
 
 } // namespace
@@ -491,7 +495,11 @@ void TMotorMailSMTP::Send() {
             if (t.codigo == CURLE_OK) {
                 return;
             }
-            if (!Passageira(t) || n == maxTentativas) {
+            if (!Passageira(t) || n == maxTentativas ||
+                (Progresso != nullptr && Progresso->cancelado())) {
+                if (Progresso != nullptr && Progresso->cancelado()) {
+                    t.codigo = CURLE_ABORTED_BY_CALLBACK;
+                }
                 break;
             }
             if (IntervaloTentativas > 0) {

@@ -69,22 +69,5 @@ std::string SemDeclaracao(std::string_view xml) {
 
 bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
 
-std::string ElementoMDFe(std::string_view xml) {
-    const std::string_view semBom = SemBOM(xml);
-    const std::string declaracao(semBom.substr(0, TamanhoDeclaracao(semBom)));
-    auto ini = xml.find("<MDFe xmlns");
-    if (ini != std::string_view::npos) {
-        const auto fim = xml.find("</MDFe>", ini);
-        return fim == std::string_view::npos ? std::string()
-                                             : declaracao + std::string(xml.substr(ini, fim + 7 - ini));
-    }
-    ini = xml.find("<MDFe>");
-    const auto fim = ini == std::string_view::npos ? ini : xml.find("</MDFe>", ini);
-    if (fim == std::string_view::npos) {
-        return {};
-    }
-    return declaracao + "<MDFe xmlns=\"" + kNameSpaceMDFe + "\">" + std::string(xml.substr(ini + 6, fim - ini - 6)) +
-           "</MDFe>";
-}
 
 } // namespace varmet::engine

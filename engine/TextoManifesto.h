@@ -19,10 +19,4 @@ std::string Aparado(std::string_view texto);
 // Whether the text holds a signature element ("<signature", any letter case).
 bool ContemAssinatura(std::string_view xml);
 
-// The MDFe element of a text for validation on its own: from "<MDFe xmlns" to "</MDFe>", or,
-// when the element carries no namespace declaration (inherited from a wrapper), its content
-// inside a start tag that declares the MDF-e namespace. The text's own XML declaration stays in
-// front. Empty when the text holds no MDFe element.
-std::string ElementoMDFe(std::string_view xml);
-
 } // namespace varmet::engine

@@ -166,7 +166,8 @@ void AplicarProtocolo(TMotorMDFe& motor, const TProtDFeCollectionItem& prot, con
     p.digVal = prot.digVal;
     p.cStat = prot.cStat;
     p.xMotivo = prot.xMotivo;
-    if (prot.cStat == 100) {
+    // Authorised late (150) is an authorisation all the same.
+    if (TMotorMDFe::cStatConfirmado(prot.cStat)) {
         m->SetXMLOriginal(Envolver(m->XMLAssinado(), prot.XMLprotDFe, versao));
         if (DeveSalvar(motor, *m)) {
             GravarManifesto(motor, *m);
@@ -244,7 +245,8 @@ bool TMDFeStatusServico::TratarResposta() {
     Msg = xMotivo + kCRLF + xObs;
     auto& ws = Motor().Configuracoes().WebServices();
     if (ws.AjustaAguardaConsultaRet) {
-        ws.AguardarConsultaRet = TMed * 1000;
+        // The authority's average time sets the first wait, within the polling's bound.
+        ws.AguardarConsultaRet = static_cast<int>(LimiteEsperaRetorno(TMed * 1000LL));
     }
     return cStat == 107;
 }
@@ -437,6 +439,10 @@ std::string TMDFeRecepcao::MensagemSucesso() {
 
 // ---- Receipt polling ----
 
+unsigned LimiteEsperaRetorno(long long ms) {
+    return static_cast<unsigned>(std::clamp<long long>(ms, 0, kEsperaMaximaRetornoMs));
+}
+
 TMDFeRetRecepcao::TMDFeRetRecepcao(TMotorMDFe& motor)
     : TMDFeConsultaReciboBase(motor, TLayOutMDFe::LayMDFeRetRecepcao, TStatusMotorMDFe::stMDFeRetRecepcao) {
     ArqEnv = "ped-rec";
@@ -515,12 +521,15 @@ bool TMDFeRetRecepcao::Executar() {
     auto& motor = Motor();
     auto& ws = motor.Configuracoes().WebServices();
     return motor.ComStatus(TStatusMotorMDFe::stMDFeRetRecepcao, [&] {
+        consultasPrevistas_ = ws.Tentativas() + 1;
+        consultaAtual_ = 1;
         if (ws.AguardarConsultaRet > 0) {
-            Esperar(static_cast<unsigned>(ws.AguardarConsultaRet));
+            Esperar(LimiteEsperaRetorno(ws.AguardarConsultaRet));
         }
         bool emProcessamento = TDFeWebService::Executar();
         for (int feitas = 0; emProcessamento && feitas < ws.Tentativas(); ++feitas) {
-            Esperar(std::max(ws.IntervaloTentativas(), 1000u));
+            ++consultaAtual_;
+            Esperar(std::max(LimiteEsperaRetorno(ws.IntervaloTentativas()), 1000u));
             emProcessamento = TDFeWebService::Executar();
         }
         return cStat == 104 && TratarProtocolos();
@@ -813,34 +822,6 @@ void TMDFeEnvEvento::DefinirServicoEAction() {
     DefinirServicoEActionMDFe("MDFeRecepcaoEvento", "mdfeRecepcaoEvento");
 }
 
-namespace {
-
-struct DetalheEvento {
-    mdfe::TSchemaMDFe schema;
-    const char* elemento;
-};
-
-DetalheEvento DetalheDo(mdfe::TpcnTpEvento tipo) {
-    using mdfe::TpcnTpEvento;
-    using mdfe::TSchemaMDFe;
-    switch (tipo) {
-    case TpcnTpEvento::teCancelamento:
-        return {TSchemaMDFe::schevCancMDFe, "evCancMDFe"};
-    case TpcnTpEvento::teEncerramento:
-        return {TSchemaMDFe::schevEncMDFe, "evEncMDFe"};
-    case TpcnTpEvento::teInclusaoCondutor:
-        return {TSchemaMDFe::schevIncCondutorMDFe, "evIncCondutorMDFe"};
-    case TpcnTpEvento::teInclusaoDFe:
-        return {TSchemaMDFe::schevInclusaoDFeMDFe, "evIncDFeMDFe"};
-    case TpcnTpEvento::tePagamentoOperacao:
-        return {TSchemaMDFe::schevPagtoOperMDFe, "evPagtoOperMDFe"};
-    default:
-        return {TSchemaMDFe::schErro, ""};
-    }
-}
-
-} // namespace
-
 void TMDFeEnvEvento::DefinirDadosMsg() {
     auto& motor = Motor();
     auto& eventos = motor.EventoMDFe().Evento;
@@ -863,13 +844,14 @@ void TMDFeEnvEvento::DefinirDadosMsg() {
     std::string erro;
     bool valido = motor.SSL().Validar(DadosMsg, motor.GerarNomeArqSchema(TLayOutMDFe::LayMDFeEvento, versao), erro);
     if (valido && !lote.Evento.Empty()) {
-        const auto det = DetalheDo(lote.Evento[0].InfEvento.tpEvento);
-        const std::string detalhe = Elemento(Conteudo(Elemento(DadosMsg, "detEvento")), det.elemento);
-        if (det.schema != mdfe::TSchemaMDFe::schErro) {
-            const std::string tag = det.elemento;
+        const auto tipo = lote.Evento[0].InfEvento.tpEvento;
+        const auto schema = mdfe::SchemaDetalheEvento(tipo);
+        const std::string tag = mdfe::ElementoDetalheEvento(tipo);
+        const std::string detalhe = Elemento(Conteudo(Elemento(DadosMsg, "detEvento")), tag);
+        if (schema != mdfe::TSchemaMDFe::schErro) {
             const std::string reenraizado = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + tag + " xmlns=\"" +
                                             std::string(kNameSpaceMDFe) + "\"" + detalhe.substr(1 + tag.size());
-            valido = motor.SSL().Validar(reenraizado, motor.GerarNomeArqSchemaEvento(det.schema, versao), erro);
+            valido = motor.SSL().Validar(reenraizado, motor.GerarNomeArqSchemaEvento(schema, versao), erro);
         }
     }
     if (!valido) {

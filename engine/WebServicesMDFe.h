@@ -122,19 +122,30 @@ protected:
     int LerRetorno();
 };
 
+// The longest one receipt-polling wait lasts, whatever the settings or the authority's average
+// time say: the screen's thread waits, and the number of calls already bounds the whole polling.
+inline constexpr unsigned kEsperaMaximaRetornoMs = 5000;
+// A wait in milliseconds brought within 0 .. kEsperaMaximaRetornoMs.
+unsigned LimiteEsperaRetorno(long long ms);
+
 class TMDFeRetRecepcao : public TMDFeConsultaReciboBase {
 public:
     explicit TMDFeRetRecepcao(TMotorMDFe& motor);
     std::string ClassName() const override { return "TMDFeRetRecepcao"; }
     void Clear() override;
-    // Waits, then asks until the batch is no longer in process (at most Tentativas + 1 calls).
+    // Waits, then asks until the batch is no longer in process (at most Tentativas + 1 calls);
+    // each wait is bounded by kEsperaMaximaRetornoMs.
     bool Executar() override;
 
     std::string ChaveMDFe;
     std::string Protocolo;
 
-    // How the service waits, in milliseconds (a test replaces it).
+    // How the service waits, in milliseconds (the program shows the step while it waits; a
+    // test replaces it). During a wait, ConsultaAtual() is the number of the call that follows
+    // it, out of ConsultasPrevistas() at most.
     std::function<void(unsigned)> Esperar;
+    int ConsultaAtual() const { return consultaAtual_; }
+    int ConsultasPrevistas() const { return consultasPrevistas_; }
 
 protected:
     bool TratarResposta() override;
@@ -145,6 +156,9 @@ protected:
 private:
     bool TratarProtocolos();
     void LimparProtocolosAnteriores();
+
+    int consultaAtual_ = 0;
+    int consultasPrevistas_ = 0;
 };
 
 // One receipt query, without touching the manifests.

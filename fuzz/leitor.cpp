@@ -1,13 +1,14 @@
-// Fuzz target of the XML reader primitives: group cutting, typed reads, attributes and the
-// text decode, plus the generator's text filter. Whatever the bytes, nothing may crash or read
-// outside the text, a cut group must come from the text it was cut from, and filtered text must
-// be valid XML character data.
+// Fuzz target of the XML reader primitives: the reading form of a document, group cutting, typed
+// reads, attributes and the text decode, plus the generator's text filter. Whatever the bytes,
+// nothing may crash or read outside the text, the reading form holds only tags and text and is
+// its own reading form, a cut group must come from the text it was cut from, and filtered text
+// must be valid XML character data.
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/Gerador.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/TextoXml.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,37 +44,6 @@ void checkXmlText(std::string_view t) {
     }
 }
 
-// The hexadecimal-reference decode as the plain loop it stands for.
-std::string decodeLoop(std::string s) {
-    for (auto p = s.find("&#x"); p != std::string::npos; p = s.find("&#x")) {
-        const auto semi = s.find(';', p + 3);
-        const auto hexEnd = semi == std::string::npos ? s.size() : semi;
-        const auto end = semi == std::string::npos ? s.size() : semi + 1;
-        const std::string hex = s.substr(p + 3, hexEnd - p - 3);
-        std::string repl;
-        bool valid = true;
-        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
-            if (!std::isxdigit(static_cast<unsigned char>(hex[k])) ||
-                !std::isxdigit(static_cast<unsigned char>(hex[k + 1]))) {
-                valid = false;
-                break;
-            }
-            repl += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
-        }
-        s.replace(p, end - p, valid ? repl : hex);
-    }
-    return s;
-}
-
-bool printableAscii(std::string_view s) {
-    for (const char c : s) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,7 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string doc(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     TLeitor l;
-    l.setArquivo(doc);
+    try {
+        l.setArquivo(doc);
+    } catch (const ErroMDFe&) {
+        return 0; // a document type declaration
+    }
+    // The reading form: no comment, CDATA or processing instruction is left, every "<" opens a
+    // tag, and the form of the form is itself.
+    const std::string& lido = l.Arquivo();
+    const auto corpo = lido.starts_with("<?xml") ? lido.find("?>") + 2 : 0;
+    check(lido.find("<!", corpo) == std::string::npos && lido.find("<?", corpo) == std::string::npos);
+    for (auto p = lido.find('<', corpo); p != std::string::npos; p = lido.find('<', p + 1)) {
+        const std::size_t nome = p + 1 + (p + 1 < lido.size() && lido[p + 1] == '/');
+        check(nome < lido.size() && std::string_view(" />=\"'<").find(lido[nome]) == std::string_view::npos);
+    }
+    check(TextoParaLeitura(lido) == lido);
     for (std::size_t k = 0; k < ops.size(); ++k) {
         const auto op = static_cast<unsigned char>(ops[k]);
         const int nivel = 1 + op % 4;
@@ -94,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(grupo == l.Grupo());
         if (!grupo.empty()) {
             check(origem.find(grupo) != std::string::npos);
-            check(doc.find(grupo) != std::string::npos);
+            check(lido.find(grupo) != std::string::npos);
         }
         for (const auto tipo : kTipos) {
             try {
@@ -115,17 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ErroMDFe&) {
         }
     }
-    const std::string decodificado = DecodeXmlText(doc);
-    if (printableAscii(doc) && doc.find("<![CDATA[") == std::string::npos) {
-        bool entidades = false;
-        for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"}) {
-            entidades = entidades || doc.find(e) != std::string::npos;
-        }
-        const std::string esperado(TrimBlanks(decodeLoop(doc)));
-        if (!entidades && printableAscii(esperado)) {
-            check(decodificado == esperado);
-        }
-    }
+    (void)DecodeXmlText(doc);
     (void)TextToDecimal(doc);
     const bool acentos = ops[0] & 1;
     const bool espacos = ops[0] & 2;

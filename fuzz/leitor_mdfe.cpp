@@ -26,8 +26,8 @@ void check(bool ok) {
 bool reescrever(const std::string& xml, std::string& saida) {
     TMDFe m;
     TMDFeR r(m);
-    r.Leitor.setArquivo(xml);
     try {
+        r.Leitor.setArquivo(xml);
         r.LerXml();
     } catch (const ErroMDFe&) {
         return false;
@@ -63,11 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(segunda == terceira);
     }
 
-    TRetEventoMDFe ret;
-    ret.Leitor.setArquivo(xml);
-    (void)ret.LerXml();
-    TEventoMDFe ev;
-    (void)ev.LerXMLFromString(xml);
-    (void)ev.GerarXML();
+    // A document type declaration is refused (ErroMDFe); nothing else may escape.
+    try {
+        TRetEventoMDFe ret;
+        ret.Leitor.setArquivo(xml);
+        (void)ret.LerXml();
+        TEventoMDFe ev;
+        (void)ev.LerXMLFromString(xml);
+        (void)ev.GerarXML();
+    } catch (const ErroMDFe&) {
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "lifecycle/detail/Colunas.h"
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 
 namespace varmet::lifecycle {
@@ -32,6 +33,11 @@ int CodigoAmbiente(const std::string& texto) {
     const auto [ptr, erro] = std::from_chars(texto.data(), fim, valor);
     return texto.empty() || erro != std::errc() || ptr != fim ? 1 : valor;
 }
+
+// Time-out of an exchange with the authority when the company sets none (ms), and the largest
+// one taken as meant (anything above reads as a mistake, not a wait of hours).
+constexpr std::int64_t kTimeOutPadrao = 18000;
+constexpr std::int64_t kTimeOutMaximo = 600000;
 
 // Closes the settings query when the set-up ends, also on failure.
 struct FecharAoSair {
@@ -93,8 +99,12 @@ void Configurar(data::TdtmMDFE& dtm) {
     c.Certificados().SetSenha(texto("CERTIFICADO_SENHA"));
 
     // 6. Web services.
+    // The company's time-out bounds each exchange with the authority; unset, 18 s.
     auto& ws = c.WebServices();
-    ws.SetTimeOut(18000);
+    const data::Field& limite = cfg.field("WS_TIMEOUT");
+    ws.SetTimeOut(!limite.isNull() && limite.asInt64() > 0 && limite.asInt64() <= kTimeOutMaximo
+                      ? static_cast<int>(limite.asInt64())
+                      : static_cast<int>(kTimeOutPadrao));
     ws.AguardarConsultaRet = 5000;
     ws.SetIntervaloTentativas(3000);
     ws.SetTentativas(10);

@@ -122,11 +122,18 @@ bool EnviarEmailMDFe(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
         }
         andamento.etapa(opcoes.anexarPdf ? "Gerando o DAMDFE e enviando o e-mail..."
                                          : "Enviando o e-mail...");
-        // The mail component reports to this run only.
+        // The mail component reports to this run only; the run's own progress replaces the
+        // engine's wait message, which would disable the dialog (and its "Interromper").
         struct Progresso {
             engine::TMotorMailSMTP& mail;
-            ~Progresso() { mail.Progresso = nullptr; }
-        } progresso{dtm.MotorMail};
+            engine::TMotorMDFe& motor;
+            engine::TNotifyEvent status;
+            ~Progresso() {
+                mail.Progresso = nullptr;
+                motor.OnStatusChange = std::move(status);
+            }
+        } progresso{dtm.MotorMail, motor, std::move(motor.OnStatusChange)};
+        motor.OnStatusChange = nullptr;
         dtm.MotorMail.Progresso = &andamento;
         item.EnviarEmail(opcoes.destinatario, assunto, corpo, opcoes.anexarPdf);
         dtm.dialogos().fecharEspera();

@@ -48,6 +48,14 @@ engine::Manifesto& Carregar(data::TdtmMDFE& dtm, const std::string& xml) {
 
 enum class Tipo { Cancelamento, Encerramento };
 
+// The authority's answer that the manifest is closed already.
+constexpr int kEncerrado = 132;
+struct ManifestoJaEncerrado {};
+bool JaEncerrado(const mdfe::TRetEventoMDFe& retorno) {
+    return retorno.cStat == kEncerrado ||
+           (!retorno.retEvento.Empty() && retorno.retEvento[0].cStat == kEncerrado);
+}
+
 // Sends the event the engine holds and returns the authority's first answer, raising the
 // operator's texts when the batch or the event was refused.
 const mdfe::TRetInfEvento& EnviarEvento(data::TdtmMDFE& dtm, std::int64_t lote,
@@ -70,8 +78,12 @@ const mdfe::TRetInfEvento& EnviarEvento(data::TdtmMDFE& dtm, std::int64_t lote,
         // sees it in the dialog's own text; without one the engine's message stands.
         if (retorno.cStat == 0)
             throw;
+        if (JaEncerrado(retorno))
+            throw ManifestoJaEncerrado{};
         throw falhaDoEnvio();
     }
+    if (JaEncerrado(retorno))
+        throw ManifestoJaEncerrado{};
     if (!enviado)
         throw falhaDoEnvio();
     if (retorno.retEvento.Empty())
@@ -124,15 +136,35 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
         inf.detEvento.cUF = cMun / 100000;
     }
 
-    const mdfe::TRetInfEvento& ret =
-        EnviarEvento(dtm, lote,
-                     cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
-                              : "Ocorreram erros ao tentar efetuar o encerramento:");
-
     data::Connection& cnx = dtm.dtmDefault().cnx_BD;
+    const mdfe::TRetInfEvento* resposta = nullptr;
     try {
-        data::Command upd(cnx);
+        resposta = &EnviarEvento(dtm, lote,
+                                 cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
+                                          : "Ocorreram erros ao tentar efetuar o encerramento:");
+    } catch (const ManifestoJaEncerrado&) {
         if (cancelar) {
+            const auto& r = dtm.MotorMDFe.WebServices().EnvEvento.EventoRetorno;
+            throw std::runtime_error(std::string("Ocorreu o seguinte erro ao cancelar o MDF-e:") +
+                                     kQuebra + "Código:" + std::to_string(kEncerrado) + kQuebra +
+                                     "Motivo: " + r.xMotivo);
+        }
+        // Closed at the authority before: the row says so too, as a closing stores it.
+        try {
+            GravarEncerramento(dtm, idMdfe, idSerie);
+            cnx.CommitRetaining();
+        } catch (const std::exception& e) {
+            cnx.RollbackRetaining();
+            throw std::runtime_error(std::string(kMsgErroGravarEvento) + kQuebra + e.what());
+        }
+        dtm.dialogos().mensagem(kMsgJaEncerrado, "Encerramento", config::Icone::Informacao);
+        return true;
+    }
+    const mdfe::TRetInfEvento& ret = *resposta;
+
+    try {
+        if (cancelar) {
+            data::Command upd(cnx);
             upd.setSql("UPDATE MDFE SET ID_SITUACAO = 'C', XML_CANC_DATAHORA = :XML_CANC_DATAHORA, "
                        "XML_CANC_PROTOCOLO = :XML_CANC_PROTOCOLO, XML_CANC_STRING = "
                        ":XML_CANC_STRING, XML_STATUS_CODIGO = :XML_STATUS_CODIGO, XML_XMOTIVO = "
@@ -143,17 +175,13 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
             upd.setParam("XML_CANC_STRING", ret.XML);
             upd.setParam("XML_STATUS_CODIGO", ret.cStat);
             upd.setParam("XML_XMOTIVO", std::string(kXMotivoCancelado));
+            upd.setParam("ID_EMPRESA", dtm.emitente().ID);
+            upd.setParam("ID_MDFE", idMdfe);
+            upd.setParam("ID_SERIE", idSerie);
+            upd.execute();
         } else {
-            upd.setSql("UPDATE MDFE SET ID_SITUACAO = 'F', XML_STATUS_CODIGO = :XML_STATUS_CODIGO, "
-                       "XML_XMOTIVO = :XML_XMOTIVO WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = "
-                       ":ID_MDFE AND ID_SERIE = :ID_SERIE");
-            upd.setParam("XML_STATUS_CODIGO", 101);
-            upd.setParam("XML_XMOTIVO", std::string(kXMotivoEncerrado));
+            GravarEncerramento(dtm, idMdfe, idSerie);
         }
-        upd.setParam("ID_EMPRESA", dtm.emitente().ID);
-        upd.setParam("ID_MDFE", idMdfe);
-        upd.setParam("ID_SERIE", idSerie);
-        upd.execute();
         SalvarEvento(dtm, idMdfe, idSerie, cancelar ? "CANC" : "ENC",
                      cancelar ? justificativa : std::string("Encerramento"), ret.dhRegEvento, lote);
         cnx.CommitRetaining();

@@ -7,6 +7,7 @@
 //
 //   if (lifecycle::Cancelar(dtm, xmlAutorizado, justificativa)) { /* reopen, query */ }
 
+#include "lifecycle/Situacao.h"
 #include "mdfe/DateTime.h"
 
 #include <cstdint>
@@ -27,7 +28,8 @@ inline constexpr const char* kMsgEncerramentoEfetuado = "Encerramento efetuado!"
 inline constexpr const char* kMsgErroGravarEvento =
     "Ocorreram erros ao gravar o evento no banco de dados";
 inline constexpr const char* kXMotivoCancelado = "101 - MDF-e canceladoa";
-inline constexpr const char* kXMotivoEncerrado = "101 - MDF-e Encerrada";
+inline constexpr const char* kMsgJaEncerrado =
+    "O MDF-e já está encerrado na SEFAZ: a situação foi atualizada.";
 
 // The event batch number of that moment: the ten digits "yymmddhhmm" as a number (beyond
 // 32 bits from 2022 on; LOTE is a BIGINT).
@@ -53,7 +55,10 @@ bool Cancelar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado,
               const std::string& justificativa);
 
 // Confirm of the closing dialog: as Cancelar for the closing event, dated today in the
-// municipality of the first unloading; stores situation "F" and the event row ("ENC").
+// municipality of the first unloading; stores situation "F" and the event row ("ENC"). When
+// the authority answers that the manifest is closed already (132), the row is stored as a
+// closing stores it (kMsgJaEncerrado) and the answer is true too: the situation query that
+// follows brings the closing event in.
 bool Encerrar(data::TdtmMDFE& dtm, const std::string& xmlAutorizado);
 
 } // namespace varmet::lifecycle

@@ -14,6 +14,7 @@
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
 #include "lifecycle/Email.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/TextoXml.h"
 
 #include <zip.h>
@@ -116,6 +117,10 @@ void InformarZip(zip_t*, double parte, void* andamento) {
                                                         1000);
 }
 
+int ZipCancelado(zip_t*, void* andamento) {
+    return static_cast<config::Andamento*>(andamento)->cancelado() ? 1 : 0;
+}
+
 // Packs every file of `pasta` under the folder name "MDFE" (deflate) into `destino`. The
 // library writes a temporary file beside the destination and renames it over the destination
 // when the archive is complete: a failure leaves the former file untouched. Runs on a worker
@@ -154,8 +159,9 @@ void Compactar(const fs::path& pasta, const std::string& destino, config::Andame
             throw std::runtime_error(falha);
     }
     zip_register_progress_callback_with_state(z.get(), 0.01, InformarZip, nullptr, &andamento);
+    zip_register_cancel_callback_with_state(z.get(), ZipCancelado, nullptr, &andamento);
     if (zip_close(z.get()) != 0)
-        throw std::runtime_error(falha);
+        throw std::runtime_error(andamento.cancelado() ? kMsgExportacaoInterrompida : falha);
     z.release(); // closed: nothing left to discard
 }
 
@@ -194,7 +200,13 @@ Periodo PeriodoPadrao(mdfe::DateTime hoje) {
 }
 
 std::string NomeZipProposto(const std::string& cnpj, const Periodo& periodo) {
-    return cnpj + "_XML_" + periodo.inicial.format("yyyymmdd") + "_" +
+    // A CNPJ stored with its punctuation would put a folder separator ("/") into the name.
+    std::string nome;
+    for (const char c : cnpj) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            nome.push_back(c);
+    }
+    return nome + "_XML_" + periodo.inicial.format("yyyymmdd") + "_" +
            periodo.final.format("yyyymmdd");
 }
 
@@ -281,6 +293,7 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
     };
     RemoverPasta limpeza;
     std::vector<std::string> naoIncluidos;
+    std::vector<std::string> semPdf; // documents whose XML is packed but cannot be read
     fs::path documentosPasta;
     try {
         // A new private folder in the shared temporary folder: a name fixed in advance could be
@@ -293,7 +306,8 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
     } catch (const std::exception& e) {
         return erro(kMsgErroGeracaoArquivos, e.what());
     }
-    if (!GravarDocumentos(opcoes, documentos, documentosPasta.string(), andamento, naoIncluidos))
+    if (!GravarDocumentos(opcoes, documentos, documentosPasta.string(), andamento, naoIncluidos,
+                          semPdf))
         return false;
     if (naoIncluidos.size() == documentos.size()) {
         std::string texto = kMsgNadaExportado;
@@ -317,6 +331,8 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
         return erro(kMsgErroGeracaoArquivos, e.what());
     }
 
+    if (andamento.cancelado())
+        return erro(kMsgErroGeracaoArquivos, kMsgExportacaoInterrompida);
     if (!EnviarEmail(opcoes, *escolhido, andamento))
         return false;
     std::string texto = kMsgEnviadoComSucessoEmail;
@@ -325,8 +341,14 @@ bool TExportacaoXml::Enviar(const OpcoesExportacao& opcoes, const EscolherArquiv
         for (const std::string& linha : naoIncluidos)
             texto += "\r\n" + linha;
     }
+    if (!semPdf.empty()) {
+        texto += std::string("\r\n\r\n") + kMsgPdfNaoGerado;
+        for (const std::string& linha : semPdf)
+            texto += "\r\n" + linha;
+    }
     dialogos.mensagem(texto, "E-Mail",
-                      naoIncluidos.empty() ? config::Icone::Informacao : config::Icone::Aviso);
+                      naoIncluidos.empty() && semPdf.empty() ? config::Icone::Informacao
+                                                             : config::Icone::Aviso);
     return true;
 }
 
@@ -357,13 +379,16 @@ std::vector<DocumentoPeriodo> TExportacaoXml::LerDocumentos(const Periodo& perio
 bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
                                       const std::vector<DocumentoPeriodo>& documentos,
                                       const std::string& pasta, config::Andamento& andamento,
-                                      std::vector<std::string>& naoIncluidos) {
+                                      std::vector<std::string>& naoIncluidos,
+                                      std::vector<std::string>& semPdf) {
     andamento.etapa(opcoes.anexarPdf ? "Gravando os documentos e os DAMDFE do período..."
                                      : "Gravando os documentos do período...");
     const auto total = static_cast<std::int64_t>(documentos.size());
     std::int64_t feitos = 0;
     try {
         for (const DocumentoPeriodo& d : documentos) {
+            if (andamento.cancelado())
+                throw std::runtime_error(kMsgExportacaoInterrompida);
             andamento.avancar(feitos++, total);
             const ArquivosDocumento a = ArquivosDoDocumento(d);
             if (!a.motivo.empty()) {
@@ -373,8 +398,15 @@ bool TExportacaoXml::GravarDocumentos(const OpcoesExportacao& opcoes,
             GravarArquivo(fs::path(pasta) / a.nomeXml, a.xml);
             if (!a.nomeEvento.empty())
                 GravarArquivo(fs::path(pasta) / a.nomeEvento, a.evento);
-            if (opcoes.anexarPdf)
-                GravarPdf(d, pasta);
+            if (opcoes.anexarPdf) {
+                // A document another program stored with a code the layout does not know keeps
+                // its XML in the archive; only its DAMDFE is missing.
+                try {
+                    GravarPdf(d, pasta);
+                } catch (const mdfe::ErroMDFe& e) {
+                    semPdf.push_back(Descricao(d) + ": " + e.what());
+                }
+            }
         }
         andamento.avancar(total, total);
     } catch (const std::exception& e) {

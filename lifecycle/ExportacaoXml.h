@@ -41,6 +41,8 @@ inline constexpr const char* kMsgErroGeracaoArquivos =
     "Ocorreu o seguinte erro ao efetuar a geração dos arquivos:";
 inline constexpr const char* kMsgErroGravarDocumentos =
     "Ocorreu o seguinte erro ao gravar os documentos do período:";
+inline constexpr const char* kMsgPdfNaoGerado =
+    "Estão no arquivo sem o DAMDFE (PDF), pois o XML não pôde ser lido:";
 inline constexpr const char* kMsgErroEnviarEmailContabil =
     "Ocorreu o seguinte erro ao enviar o e-mail ao escritório contábil:";
 inline constexpr const char* kMsgEmailNaoEnviado = "O e-mail não foi enviado.";
@@ -49,6 +51,8 @@ inline constexpr const char* kMsgArquivoNaoEscolhido =
 inline constexpr const char* kMsgNadaExportado =
     "Nenhum MDF-e do período pôde ser exportado; o e-mail não foi enviado:";
 inline constexpr const char* kMsgNaoIncluidos = "Não foram incluídos no arquivo:";
+inline constexpr const char* kMsgExportacaoInterrompida =
+    "Exportação interrompida pelo operador.";
 inline constexpr const char* kMotivoSemProtocolo =
     "sem o protocolo de autorização gravado (use \"Consultar Situação\" para obtê-lo)";
 inline constexpr const char* kMotivoSemEventoCancelamento =
@@ -60,7 +64,7 @@ struct Periodo {
 };
 // The calendar month that holds the day 30 days before `hoje`.
 Periodo PeriodoPadrao(mdfe::DateTime hoje);
-// CNPJ as stored + "_XML_" + "yyyymmdd" + "_" + "yyyymmdd".
+// The CNPJ's letters and digits + "_XML_" + "yyyymmdd" + "_" + "yyyymmdd".
 std::string NomeZipProposto(const std::string& cnpj, const Periodo& periodo);
 std::vector<std::string> CorpoEmailContabilidade(const data::TEmitenteClass& empresa,
                                                  const Periodo& periodo);
@@ -128,7 +132,7 @@ private:
     bool GravarDocumentos(const OpcoesExportacao& opcoes,
                           const std::vector<DocumentoPeriodo>& documentos,
                           const std::string& pasta, config::Andamento& andamento,
-                          std::vector<std::string>& naoIncluidos);
+                          std::vector<std::string>& naoIncluidos, std::vector<std::string>& semPdf);
     void GravarPdf(const DocumentoPeriodo& documento, const std::string& pasta);
     bool EnviarEmail(const OpcoesExportacao& opcoes, const std::string& zip,
                      config::Andamento& andamento);

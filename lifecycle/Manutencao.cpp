@@ -1,8 +1,8 @@
-// The maintenance list's operations on a stored manifest.
+// The maintenance list's operations on a stored manifest (the situation query is in
+// Situacao.cpp).
 
 #include "lifecycle/Manutencao.h"
 
-#include "data/Command.h"
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
@@ -11,6 +11,7 @@
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Enviar.h"
 #include "lifecycle/GerarMDFE.h"
+#include "lifecycle/MarcasDAMDFe.h"
 
 #include <filesystem>
 
@@ -25,12 +26,6 @@ std::string Aparar(const std::string& s) {
     if (i == std::string::npos)
         return {};
     return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
-}
-
-void Chaves(data::TdtmMDFE& dtm, data::Command& cmd, int idMdfe, int idSerie) {
-    cmd.setParam("ID_EMPRESA", dtm.emitente().ID);
-    cmd.setParam("ID_MDFE", idMdfe);
-    cmd.setParam("ID_SERIE", idSerie);
 }
 
 } // namespace
@@ -50,7 +45,7 @@ std::string DescricaoSituacao(const std::string& situacao) {
     return {};
 }
 
-AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao) {
+AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao, bool temChave) {
     AcoesManutencao a;
     if (!temLinha)
         return a;
@@ -58,7 +53,9 @@ AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao) {
     a.alterar = a.excluir = a.enviar = s == "A";
     a.cancelar = a.encerrar = s == "E";
     a.visualizar = a.imprimir = true;
-    a.consultar = s == "E" || s == "F" || s == "C";
+    // An open manifest with a key may be authorised at the authority already: the query
+    // brings that in.
+    a.consultar = s == "E" || s == "F" || s == "C" || (s == "A" && temChave);
     a.exportarPdf = a.exportarXml = s == "E" || s == "F";
     return a;
 }
@@ -82,8 +79,8 @@ engine::TDAMDFeClass& DAMDFe(data::TdtmMDFE& dtm) {
 
 } // namespace
 
-bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
-    if (!dtm.dialogos().perguntar(kPerguntaValidar, "Confirmação"))
+bool EnviarManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
+    if (!ConferirChaveAntesDeEnviar(dtm, idMdfe, idSerie))
         return false;
     Configurar(dtm);
     if (engine::TDAMDFeClass* damdfe = dtm.MotorMDFe.DAMDFE())
@@ -94,6 +91,13 @@ bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     return true;
 }
 
+bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
+    if (!dtm.dialogos().perguntar(kPerguntaValidar, "Confirmação"))
+        return false;
+    EnviarManifesto(dtm, idMdfe, idSerie);
+    return true;
+}
+
 void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool visualizar) {
     Configurar(dtm);
     auto& manifestos = dtm.MotorMDFe.Manifestos();
@@ -101,34 +105,26 @@ void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool vi
     engine::TDAMDFeClass& damdfe = DAMDFe(dtm);
     damdfe.MostraPreview = visualizar;
     const std::string s = Aparar(linha.situacao);
-    damdfe.Cancelada = s == "C";
-    damdfe.Encerrado = s == "F";
-
-    // The cancellation protocol shows on this print only.
-    struct Restaurar {
-        engine::TDAMDFeClass& d;
-        ~Restaurar() { d.Protocolo.clear(); }
-    } restaurar{damdfe};
     if (s == "A") {
         GerarMDFE(dtm, linha.idMdfe, linha.idSerie);
         manifestos.Assinar();
-    } else if (s == "E" || s == "F") {
+    } else if (s == "E" || s == "F" || s == "C") {
         CarregarXml(dtm, linha.xmlProtocolo);
-    } else if (s == "C") {
-        CarregarXml(dtm, linha.xmlProtocolo);
-        damdfe.Protocolo = linha.xmlCancProtocolo;
     }
-    if (manifestos.Count() > 0)
-        manifestos.Imprimir();
+    if (manifestos.Count() == 0)
+        return;
+    const MarcasDAMDFe marcas(&damdfe, s, linha.xmlCancProtocolo);
+    manifestos.Imprimir();
 }
 
-void ExportarPDF(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& pasta) {
+void ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta) {
     engine::TDAMDFeClass& damdfe = DAMDFe(dtm);
     std::string destino = pasta;
     if (!destino.empty() && destino.back() != '/')
         destino += '/';
     damdfe.SetPathPDF(destino);
-    CarregarXml(dtm, xmlProtocolo);
+    CarregarXml(dtm, linha.xmlProtocolo);
+    const MarcasDAMDFe marcas(&damdfe, linha.situacao, linha.xmlCancProtocolo);
     dtm.MotorMDFe.Manifestos().ImprimirPDF();
 }
 
@@ -141,104 +137,6 @@ void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std
     manifestos.Clear();
     if (!gravado)
         throw std::runtime_error("Não foi possível gravar o arquivo " + arquivo);
-}
-
-void Mostrar(data::TdtmMDFE& dtm, const Aviso& aviso) {
-    dtm.dialogos().mensagem(aviso.texto, aviso.titulo, aviso.icone);
-}
-
-ResultadoConsulta ConsultarSituacao(data::TdtmMDFE& dtm, int idMdfe, int idSerie,
-                                    const std::string& xmlProtocolo) {
-    auto& motor = dtm.MotorMDFe;
-    auto& manifestos = motor.Manifestos();
-    Configurar(dtm);
-    manifestos.Clear();
-    if (Aparar(xmlProtocolo).empty())
-        throw std::runtime_error(kMsgXmlNaoEncontrado);
-    if (!manifestos.LoadFromString(xmlProtocolo))
-        throw std::runtime_error(kMsgXmlNaoEncontrado);
-    motor.Consultar();
-
-    const auto& consulta = motor.WebServices().Consulta;
-    ResultadoConsulta r;
-    r.cStat = consulta.cStat;
-    const std::string chave = consulta.MDFeChave();
-    const std::string cr = "\r";
-
-    std::string situacao, motivo;
-    switch (r.cStat) {
-    case 100:
-        situacao = "E";
-        motivo = kXMotivoAutorizado;
-        r.aviso = {"MDF-e autorizado para uso." + cr + cr + "Chave de acesso: " + cr + chave,
-                   "Autorizado", config::Icone::Informacao};
-        break;
-    case 101:
-        situacao = "C";
-        motivo = kXMotivoCanceladoConsulta;
-        r.aviso = {"MDF-e cancelado." + cr + cr + "Chave de acesso: " + chave, "Cancelado",
-                   config::Icone::Informacao};
-        break;
-    case 110:
-    case 301:
-    case 302:
-        situacao = "D";
-        motivo = r.cStat == 110   ? "110 - MDF-e denegado"
-                 : r.cStat == 301 ? "301 - Irregularidade fiscal do emitente"
-                                  : "302 - Irregularidade fiscal do destinatário";
-        r.aviso = {"MDF-e denegado." + cr + cr + "Chave de acesso: " + cr + chave, "Denegado",
-                   config::Icone::Informacao};
-        break;
-    case 132:
-        // Closed at the authority: the row of a closed manifest already says so.
-        r.aviso = {"MDF-e encerrado." + cr + cr + "Chave de acesso: " + cr + chave, "Encerrado",
-                   config::Icone::Informacao};
-        return r;
-    default: {
-        const std::string quebra = "\r\n";
-        r.aviso = {std::string(kMsgConsultaNaoConfirmada) + quebra + quebra + consulta.Msg +
-                       quebra + quebra + "Chave de acesso: " + quebra + chave,
-                   "Erro", config::Icone::Erro};
-        return r;
-    }
-    }
-
-    engine::Manifesto& item = manifestos.Items(0);
-    const mdfe::TProcMDFe& prot = item.MDFe().procMDFe;
-    data::Connection& cnx = dtm.dtmDefault().cnx_BD;
-    if (situacao == "C") {
-        data::Command upd(cnx);
-        upd.setSql("UPDATE MDFE SET ID_SITUACAO = 'C', XML_CHAVE = :XML_CHAVE, XML_PROTOCOLO = "
-                   ":XML_PROTOCOLO, XML_PROCOCOLO_DATAHORA = :XML_PROCOCOLO_DATAHORA, "
-                   "XML_XMOTIVO = :XML_XMOTIVO, XML_CANC_DATAHORA = :XML_CANC_DATAHORA, "
-                   "XML_CANC_PROTOCOLO = :XML_CANC_PROTOCOLO, XML_CANC_STRING = "
-                   ":XML_CANC_STRING, XML_STATUS_CODIGO = :XML_STATUS_CODIGO WHERE ID_EMPRESA = "
-                   ":ID_EMPRESA AND ID_MDFE = :ID_MDFE AND ID_SERIE = :ID_SERIE");
-        upd.setParam("XML_CHAVE", prot.chMDFe);
-        upd.setParam("XML_PROTOCOLO", prot.nProt);
-        upd.setParam("XML_PROCOCOLO_DATAHORA", prot.dhRecbto);
-        upd.setParam("XML_XMOTIVO", motivo);
-        upd.setParam("XML_CANC_DATAHORA", consulta.DhRecbto);
-        upd.setParam("XML_CANC_PROTOCOLO", consulta.Protocolo);
-        upd.setParam("XML_CANC_STRING", consulta.RetornoWS);
-        upd.setParam("XML_STATUS_CODIGO", r.cStat);
-        Chaves(dtm, upd, idMdfe, idSerie);
-        upd.execute();
-    } else {
-        data::Command& upd = dtm.updEnviado;
-        upd.setParam("ID_SITUACAO", situacao);
-        upd.setParam("XML_CHAVE", prot.chMDFe);
-        upd.setParam("XML_PROTOCOLO", prot.nProt);
-        upd.setParam("XML_STRING_PROTOCOLO", item.XMLAssinado());
-        upd.setParam("XML_PROCOCOLO_DATAHORA", prot.dhRecbto);
-        upd.setParam("XML_XMOTIVO", motivo);
-        upd.setParam("XML_STATUS_CODIGO", r.cStat);
-        Chaves(dtm, upd, idMdfe, idSerie);
-        upd.execute();
-    }
-    cnx.CommitRetaining();
-    r.gravado = true;
-    return r;
 }
 
 Aviso AvisoStatusServico(const engine::TMDFeStatusServico& s) {

@@ -4,7 +4,7 @@
 // allows, the situation query of a stored manifest and the service-status check. The screen
 // calls them on the list's current row and reopens the list after a change.
 
-#include "config/Dialogos.h"
+#include "lifecycle/Situacao.h"
 
 #include <string>
 
@@ -17,26 +17,21 @@ class TMDFeStatusServico;
 
 namespace varmet::lifecycle {
 
-inline constexpr const char* kMsgXmlNaoEncontrado =
-    "XML da Manifesto Eletrônico não foi encontrado.";
-inline constexpr const char* kXMotivoAutorizado = "100 - Autorizado o uso do MDF-e";
-inline constexpr const char* kXMotivoCanceladoConsulta = "101 - Cancelamento de MDF-e homologado";
-inline constexpr const char* kMsgConsultaNaoConfirmada =
-    "A consulta não confirmou a situação do MDF-e.";
-
 // The list's caption of a stored situation ("E" → "Autorizado", ...; unknown: empty).
 std::string DescricaoSituacao(const std::string& situacao);
 
-// What the operator may do on the current row (situation trimmed).
+// What the operator may do on the current row (situation trimmed). temChave: the row has an
+// XML_CHAVE, left by an attempt to send it.
 struct AcoesManutencao {
     bool alterar = false, excluir = false, enviar = false; // "A"
     bool cancelar = false, encerrar = false;               // "E"
     bool visualizar = false, imprimir = false;             // any row
-    bool consultar = false;                                // "E", "F", "C"
+    bool consultar = false;                                // "E", "F", "C"; "A" with a key
     bool exportarPdf = false, exportarXml = false;         // "E", "F"
     bool operator==(const AcoesManutencao&) const = default;
 };
-AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao);
+AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao,
+                                 bool temChave = false);
 
 // The list row an operation acts on.
 struct LinhaManifesto {
@@ -49,41 +44,27 @@ struct LinhaManifesto {
 
 inline constexpr const char* kPerguntaValidar = "Deseja realmente validar a MDF-e ?";
 
-// "Enviar MDF-e": asks first (false when declined), then configures, builds and transmits the
-// manifest with the DAMDFE preview on. Transmission reports its own outcome.
+// Transmission of the open manifest idMdfe / idSerie of the current company, without a
+// question: when an earlier attempt left a key, the authority is asked about it first and what
+// it holds is stored instead of sending a second document (ConferirChaveAntesDeEnviar); then
+// configures, builds and transmits (Enviar) with the DAMDFE preview on. Transmission reports
+// its own outcome. False when nothing was sent because the earlier key was found.
+bool EnviarManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie);
+
+// "Enviar MDF-e": asks first (false when declined), then EnviarManifesto.
 bool TransmitirManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie);
 
 // Preview (`visualizar`) or print of the row's DAMDFE: an open manifest is built and signed
-// for it, an authorised, closed or cancelled one is printed from its stored XML (a cancelled
-// one with the cancellation mark and protocol, which is cleared again afterwards), a denied
-// one prints nothing.
+// for it, an authorised, closed or cancelled one is printed from its stored XML with the marks
+// of the row's situation (MarcasDAMDFe: cancelled with the cancellation protocol, closed), a
+// denied one prints nothing.
 void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool visualizar);
 
-// The stored XML's DAMDFE as a PDF in `pasta` (named after the key by the DAMDFE), and the
-// stored XML written to `arquivo`. Neither configures the engine.
-void ExportarPDF(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& pasta);
+// The row's stored XML as a DAMDFE PDF in `pasta` (named after the key by the DAMDFE, with the
+// marks of the row's situation), and the stored XML written to `arquivo`. Neither configures
+// the engine.
+void ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta);
 void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& arquivo);
-
-// A message for the operator, shown by the caller once the list is reopened.
-struct Aviso {
-    std::string texto;
-    std::string titulo;
-    config::Icone icone = config::Icone::Informacao;
-};
-void Mostrar(data::TdtmMDFE& dtm, const Aviso& aviso);
-
-// The situation query of the row (manifest idMdfe of series idSerie of the current company,
-// its stored authorised XML): configures the engine, loads the XML and asks the authority.
-// Authorised (100), cancelled (101) and denied (110, 301, 302) answers are stored on the row and
-// committed; any other answer stores nothing and gives the error notice. Raises when the XML is
-// empty and for the engine's and the database's errors.
-struct ResultadoConsulta {
-    bool gravado = false;
-    int cStat = 0;
-    Aviso aviso;
-};
-ResultadoConsulta ConsultarSituacao(data::TdtmMDFE& dtm, int idMdfe, int idSerie,
-                                    const std::string& xmlProtocolo);
 
 // The notice of the service-status answer; and the whole check (configure, ask, show).
 Aviso AvisoStatusServico(const engine::TMDFeStatusServico& status);

@@ -292,7 +292,7 @@ void Documentos(TdtmMDFE& d, TMDFe& m) {
 void ProdutoPredominante(TdtmMDFE& d, TMDFe& m) {
     const DataSet& q = d.qryMDFE;
     TprodPred& prod = m.prodPred;
-    Ordinal(q.field("PRED_TIPO_CARGA"), prod.tpCarga, TCarga::tcPerigosaCargaGeral);
+    Ordinal(q.field("PRED_TIPO_CARGA"), prod.tpCarga, TCarga::tcGranelPressurizada);
     prod.xProd = q.field("PRED_DESCRICAO").asString();
     prod.cEAN = q.field("PRED_CEAN").asString();
     prod.NCM = q.field("PRED_NCM").asString();

@@ -18,7 +18,8 @@ enum class TpcnTipoEmissao {
     teSVCAN,
     teSVCRS,
     teSVCSP,
-    teOffLine
+    teOffLine,
+    teRegimeEspecialNFF // the MDF-e's emission form "3": its code wins over teSCAN's on reading
 };
 
 enum class TpcnProcessoEmissao {

@@ -9,26 +9,53 @@ namespace varmet::mdfe {
         return kPairs;                                                                             \
     }
 
-PAIRS(TTpEmitenteMDFe, {teTransportadora, "1"}, {teTranspCargaPropria, "2"},
-      {teTranspCTeGlobalizado, "3"})
+PAIRS(TTpEmitenteMDFe, {teTransportadora, "1", "Prestador de serviço de transporte"},
+      {teTranspCargaPropria, "2", "Transportador de Carga Própria"},
+      {teTranspCTeGlobalizado, "3",
+       "Prestador de serviço de transporte que emitirá CT-e Globalizado"})
 
-PAIRS(TModalMDFe, {moRodoviario, "1"}, {moAereo, "2"}, {moAquaviario, "3"}, {moFerroviario, "4"})
+PAIRS(TModalMDFe, {moRodoviario, "1", "Rodoviário"}, {moAereo, "2", "Aéreo"},
+      {moAquaviario, "3", "Aquaviário"}, {moFerroviario, "4", "Ferroviário"})
 
 PAIRS(TVersaoMDFe, {ve100, "1.00"}, {ve300, "3.00"})
 
-PAIRS(TTransportadorMDFe, {ttNenhum, "0"}, {ttETC, "1"}, {ttTAC, "2"}, {ttCTC, "3"})
+PAIRS(TTransportadorMDFe, {ttNenhum, "0"}, {ttETC, "1", "ETC"}, {ttTAC, "2", "TAC"},
+      {ttCTC, "3", "CTC"})
 
-PAIRS(TRspSegMDFe, {rsEmitente, "1"}, {rsTomadorServico, "2"})
+PAIRS(TRspSegMDFe, {rsEmitente, "1", "Emitente do MDF-e"},
+      {rsTomadorServico, "2", "Responsável pela contratação do serviço de transporte"})
 
-PAIRS(TCarga, {tcGranelSolido, "01"}, {tcGranelLiquido, "02"}, {tcFrigorificada, "03"},
-      {tcConteinerizada, "04"}, {tcCargaGeral, "05"}, {tcNeogranel, "06"},
-      {tcPerigosaGranelSolido, "07"}, {tcPerigosaGranelLiquido, "08"},
-      {tcPerigosaCargaFrigorificada, "09"}, {tcPerigosaConteinerizada, "10"},
-      {tcPerigosaCargaGeral, "11"})
+PAIRS(TCarga, {tcGranelSolido, "01", "Granel sólido"}, {tcGranelLiquido, "02", "Granel líquido"},
+      {tcFrigorificada, "03", "Frigorificada"}, {tcConteinerizada, "04", "Conteinerizada"},
+      {tcCargaGeral, "05", "Carga Geral"}, {tcNeogranel, "06", "Neogranel"},
+      {tcPerigosaGranelSolido, "07", "Perigosa (granel sólido)"},
+      {tcPerigosaGranelLiquido, "08", "Perigosa (granel líquido)"},
+      {tcPerigosaCargaFrigorificada, "09", "Perigosa (carga frigorificada)"},
+      {tcPerigosaConteinerizada, "10", "Perigosa (conteinerizada)"},
+      {tcPerigosaCargaGeral, "11", "Perigosa (carga geral)"},
+      {tcGranelPressurizada, "12", "Granel pressurizada"})
 
-PAIRS(TIndPag, {ipVista, "0"}, {ipPrazo, "1"})
+PAIRS(TIndPag, {ipVista, "0", "Pagamento à Vista"}, {ipPrazo, "1", "Pagamento à Prazo"})
 
-PAIRS(TComp, {tcValePedagio, "01"}, {tcImpostos, "02"}, {tcDespesas, "03"}, {tcOutros, "99"})
+PAIRS(TComp, {tcValePedagio, "01", "Vale Pedágio"},
+      {tcImpostos, "02", "Impostos, taxas e contribuições"},
+      {tcDespesas, "03", "Despesas (bancárias, meios de pagamento, outras)"},
+      {tcFrete, "04", "Frete"}, {tcOutros, "99", "Outros"})
+
+PAIRS(TTpValePed, {tvTAG, "01", "TAG"},
+      {tvLeituraPlaca, "04", "Leitura de placa (pela placa de identificação veicular)"})
+
+PAIRS(TCategCombVeic, {cc2Eixos, "02", "Veículo Comercial 2 eixos"},
+      {cc3Eixos, "04", "Veículo Comercial 3 eixos"}, {cc4Eixos, "06", "Veículo Comercial 4 eixos"},
+      {cc5Eixos, "07", "Veículo Comercial 5 eixos"}, {cc6Eixos, "08", "Veículo Comercial 6 eixos"},
+      {cc7Eixos, "10", "Veículo Comercial 7 eixos"}, {cc8Eixos, "11", "Veículo Comercial 8 eixos"},
+      {cc9Eixos, "12", "Veículo Comercial 9 eixos"},
+      {cc10Eixos, "13", "Veículo Comercial 10 eixos"},
+      {ccAcima10Eixos, "14", "Veículo Comercial Acima de 10 eixos"})
+
+PAIRS(TTpAntecip, {taNaoPermite, "0", "Não permite antecipar"},
+      {taPermite, "1", "Permite antecipar as parcelas"},
+      {taPermiteComConfirmacao, "2", "Permite antecipar as parcelas mediante confirmação"})
 
 #undef PAIRS
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Code tables owned by the MDF-e layout: issuer kind, modal, version, carrier kind, insurance
-// responsibility, cargo kind and the payment groups. Enumerators are in the layout's order.
+// responsibility, cargo kind, the payment groups and the toll vouchers. Enumerators are in the
+// layout's order; Descricao (TabelaCodigos.h) gives the layout's text of each code.
 
 #include "mdfe/TabelaCodigos.h"
 
@@ -30,12 +31,33 @@ enum class TCarga {
     tcPerigosaGranelLiquido,
     tcPerigosaCargaFrigorificada,
     tcPerigosaConteinerizada,
-    tcPerigosaCargaGeral
+    tcPerigosaCargaGeral,
+    tcGranelPressurizada
 };
 
 enum class TIndPag { ipVista, ipPrazo };
 
-enum class TComp { tcValePedagio, tcImpostos, tcDespesas, tcOutros };
+enum class TComp { tcValePedagio, tcImpostos, tcDespesas, tcFrete, tcOutros };
+
+// Kind of toll voucher (tpValePed).
+enum class TTpValePed { tvTAG, tvLeituraPlaca };
+
+// Vehicle combination category of the toll voucher group (categCombVeic), by number of axles.
+enum class TCategCombVeic {
+    cc2Eixos,
+    cc3Eixos,
+    cc4Eixos,
+    cc5Eixos,
+    cc6Eixos,
+    cc7Eixos,
+    cc8Eixos,
+    cc9Eixos,
+    cc10Eixos,
+    ccAcima10Eixos
+};
+
+// Whether the instalments of a payment may be paid in advance (tpAntecip).
+enum class TTpAntecip { taNaoPermite, taPermite, taPermiteComConfirmacao };
 
 VARMET_MDFE_CODE_TABLE(TTpEmitenteMDFe);
 VARMET_MDFE_CODE_TABLE(TModalMDFe);
@@ -45,6 +67,9 @@ VARMET_MDFE_CODE_TABLE(TRspSegMDFe);
 VARMET_MDFE_CODE_TABLE(TCarga);
 VARMET_MDFE_CODE_TABLE(TIndPag);
 VARMET_MDFE_CODE_TABLE(TComp);
+VARMET_MDFE_CODE_TABLE(TTpValePed);
+VARMET_MDFE_CODE_TABLE(TCategCombVeic);
+VARMET_MDFE_CODE_TABLE(TTpAntecip);
 
 // ve100 → 1.0, ve300 → 3.0, a value outside the table → 0.
 double VersaoToDouble(TVersaoMDFe versao);

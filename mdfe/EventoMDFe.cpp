@@ -1,8 +1,12 @@
 #include "mdfe/EventoMDFe.h"
 
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/Documentos.h"
 #include "mdfe/InfPagXml.h"
+#include "mdfe/LeituraCodigo.h"
+#include "mdfe/MarcasXml.h"
+#include "mdfe/NFFXml.h"
 #include "mdfe/ServicosMDFe.h"
 #include "mdfe/TextoXml.h"
 #include "mdfe/TimeZoneConf.h"
@@ -69,11 +73,12 @@ bool TEventoMDFe::GerarXML() {
 
     g.wGrupo("detEvento versaoEvento=\"" + Versao + "\"");
     const std::string desc = ev.DescEvento();
-    std::string detalhe;
+    const std::string detalhe = ElementoDetalheEvento(ev.tpEvento);
+    if (!detalhe.empty()) {
+        g.wGrupo(detalhe);
+    }
     switch (ev.tpEvento) {
     case teCancelamento: {
-        detalhe = "evCancMDFe";
-        g.wGrupo(detalhe);
         g.wCampo(tcStr, "EP02", "descEvento", 5, 12, 1, desc);
         g.wCampo(tcStr, "EP03", "nProt", 15, 15, 1, det.nProt);
         // The length is checked on the text that goes out (blanks collapsed, accents removed).
@@ -84,17 +89,17 @@ bool TEventoMDFe::GerarXML() {
         break;
     }
     case teEncerramento:
-        detalhe = "evEncMDFe";
-        g.wGrupo(detalhe);
         g.wCampo(tcStr, "EP02", "descEvento", 5, 12, 1, desc);
         g.wCampo(tcStr, "EP03", "nProt", 15, 15, 1, det.nProt);
         g.wCampo(tcDat, "EP04", "dtEnc", 10, 10, 1, det.dtEnc);
         g.wCampo(tcInt, "EP05", "cUF", 2, 2, 1, det.cUF);
         g.wCampo(tcInt, "EP06", "cMun", 7, 7, 1, det.cMun);
+        if (det.indEncPorTerceiro == TIndicador::tiSim) {
+            g.wCampo(tcStr, "EP07", "indEncPorTerceiro", 1, 1, 0, ToCode(det.indEncPorTerceiro),
+                     "Indicador de encerramento por terceiro");
+        }
         break;
     case teInclusaoCondutor:
-        detalhe = "evIncCondutorMDFe";
-        g.wGrupo(detalhe);
         g.wCampo(tcStr, "EP02", "descEvento", 5, 17, 1, desc);
         g.wGrupo("condutor");
         g.wCampo(tcStr, "EP04", "xNome", 1, 60, 1, det.xNome);
@@ -102,8 +107,6 @@ bool TEventoMDFe::GerarXML() {
         g.wGrupo("/condutor");
         break;
     case teInclusaoDFe:
-        detalhe = "evIncDFeMDFe";
-        g.wGrupo(detalhe);
         g.wCampo(tcStr, "HP02", "descEvento", 5, 13, 1, desc);
         g.wCampo(tcStr, "HP03", "nProt", 15, 15, 1, det.nProt);
         g.wCampo(tcInt, "HP04", "cMunCarrega", 7, 7, 1, det.cMunCarrega);
@@ -117,8 +120,6 @@ bool TEventoMDFe::GerarXML() {
         }
         break;
     case tePagamentoOperacao:
-        detalhe = "evPagtoOperMDFe";
-        g.wGrupo(detalhe);
         g.wCampo(tcStr, "HP02", "descEvento", 5, 24, 1, desc);
         g.wCampo(tcStr, "HP03", "nProt", 15, 15, 1, det.nProt);
         g.wGrupo("infViagens", "#");
@@ -126,7 +127,18 @@ bool TEventoMDFe::GerarXML() {
         g.wCampo(tcInt, "#", "nroViagem", 5, 5, 1, det.infViagens.nroViagem);
         g.wGrupo("/infViagens");
         for (const auto& pag : det.infPag) {
-            GerarInfPag(g, pag, false);
+            GerarInfPag(g, pag, false, false);
+        }
+        break;
+    case teConfirmaServMDFe:
+        g.wCampo(tcStr, "HP02", "descEvento", 5, 30, 1, desc);
+        g.wCampo(tcStr, "HP03", "nProt", 15, 15, 1, det.nProt);
+        break;
+    case teAlteracaoPagtoServMDFe:
+        g.wCampo(tcStr, "HP02", "descEvento", 5, 32, 1, desc);
+        g.wCampo(tcStr, "HP03", "nProt", 15, 15, 1, det.nProt);
+        for (const auto& pag : det.infPag) {
+            GerarInfPag(g, pag, false, false);
         }
         break;
     default:
@@ -136,6 +148,8 @@ bool TEventoMDFe::GerarXML() {
         g.wGrupo("/" + detalhe);
     }
     g.wGrupo("/detEvento");
+    GerarInfSolicNFF(g, ev.infSolicNFF);
+    GerarInfPAA(g, ev.infPAA);
     g.wGrupo("/infEvento");
     if (!item.signature.URI.empty()) {
         item.signature.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
@@ -147,19 +161,18 @@ bool TEventoMDFe::GerarXML() {
 }
 
 bool TEventoMDFe::LerXML(const std::filesystem::path& CaminhoArquivo) {
-    std::ifstream f(CaminhoArquivo, std::ios::binary);
-    if (!f) {
+    std::error_code erro;
+    if (!std::filesystem::exists(CaminhoArquivo, erro)) {
         return false;
     }
-    std::ostringstream texto;
-    texto << f.rdbuf();
-    return LerXMLFromString(texto.str());
+    return LerXMLFromString(LerArquivoTexto(CaminhoArquivo));
 }
 
 bool TEventoMDFe::LerXMLFromString(const std::string& AXML) {
     TRetEventoMDFe ret;
     ret.Leitor.setArquivo(AXML);
     const bool lido = ret.LerXml();
+    Erro = ret.Erro;
 
     auto& item = Evento.New();
     auto& ev = item.InfEvento;
@@ -174,6 +187,8 @@ bool TEventoMDFe::LerXMLFromString(const std::string& AXML) {
     ev.nSeqEvento = origem.nSeqEvento;
     ev.versaoEvento = origem.versaoEvento;
     ev.detEvento = origem.detEvento;
+    ev.infSolicNFF = origem.infSolicNFF;
+    ev.infPAA = origem.infPAA;
     // Instalments belong to payments in instalments only.
     for (auto& pag : ev.detEvento.infPag) {
         if (pag.indPag != TIndPag::ipPrazo) {
@@ -204,11 +219,17 @@ std::string TEventoMDFe::ObterNomeArquivo(TpcnTpEvento tpEvento) const {
 
 bool TRetEventoMDFe::LerXml() {
     XML = Leitor.Arquivo();
+    Erro.clear();
+    // Groups are found by name: prefixes of element names are not part of it.
+    if (TemPrefixos(Leitor.Arquivo())) {
+        Leitor.setArquivoEmFormaDeLeitura(SemPrefixos(Leitor.Arquivo()));
+    }
     bool resultado = false;
     try {
         resultado = lerEvento();
         resultado = lerRetorno() || resultado;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Erro = e.what();
         return false;
     }
     return resultado;
@@ -229,7 +250,7 @@ bool TRetEventoMDFe::lerEvento() {
         TLeitor cab;
         cab.setGrupo(std::move(cabecalho));
         ev.setCOrgao(static_cast<int>(cab.rInteiro("cOrgao")));
-        ev.tpAmb = FromCode<TpcnTipoAmbiente>(cab.rTexto("tpAmb"));
+        LerCodigo(cab, "tpAmb", ev.tpAmb);
         ev.CNPJCPF = cab.rCampoCNPJCPF();
         ev.chMDFe = cab.rTexto("chMDFe");
         ev.dhEvento = cab.rCampo(tcDatHor, "dhEvento").asDateTime();
@@ -243,6 +264,7 @@ bool TRetEventoMDFe::lerEvento() {
             det.dtEnc = l.rCampo(tcDat, "dtEnc").asDateTime();
             det.cUF = static_cast<int>(l.rInteiro("cUF"));
             det.cMun = static_cast<int>(l.rInteiro("cMun"));
+            LerCodigo(l, "indEncPorTerceiro", det.indEncPorTerceiro);
             det.xJust = l.rTexto("xJust");
             det.xNome = l.rTexto("xNome");
             det.CPF = l.rTexto("CPF");
@@ -260,12 +282,12 @@ bool TRetEventoMDFe::lerEvento() {
             }
             LerInfPag(l, 4, det.infPag);
         }
+        l.rExtrai(2, "infEvento");
+        LerInfSolicNFF(l, 3, ev.infSolicNFF);
+        LerInfPAA(l, 3, ev.infPAA);
     }
     if (!l.rExtrai(2, "Signature").empty()) {
-        signature.URI = l.rAtributo("URI", "Reference");
-        signature.DigestValue = l.rTexto("DigestValue");
-        signature.SignatureValue = l.rTexto("SignatureValue");
-        signature.X509Certificate = l.rTexto("X509Certificate");
+        LerAssinatura(l, signature);
     }
     return true;
 }
@@ -281,7 +303,7 @@ bool TRetEventoMDFe::lerRetorno() {
         auto& r = retEvento.New();
         r.XML = l.Grupo();
         r.Id = l.rAtributo("Id=", "infEvento");
-        r.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
+        LerCodigo(l, "tpAmb", r.tpAmb);
         r.verAplic = l.rTexto("verAplic");
         r.cOrgao = static_cast<int>(l.rInteiro("cOrgao"));
         r.cStat = static_cast<int>(l.rInteiro("cStat"));
@@ -298,6 +320,9 @@ bool TRetEventoMDFe::lerRetorno() {
     }
     if (i == 1) {
         retEvento.New();
+    }
+    if (!l.rExtrai(2, "Signature").empty()) {
+        LerAssinatura(l, retEvento[retEvento.Count() - 1].signature);
     }
     return true;
 }

@@ -21,6 +21,32 @@ std::string TInfEvento::DescEvento() const { return DescEventoDe(tpEvento); }
 
 std::string TInfEvento::TipoEvento() const { return ToCode(tpEvento); }
 
+std::string ElementoDetalheEvento(TpcnTpEvento tpEvento) {
+    switch (tpEvento) {
+    case teCancelamento: return "evCancMDFe";
+    case teEncerramento: return "evEncMDFe";
+    case teInclusaoCondutor: return "evIncCondutorMDFe";
+    case teInclusaoDFe: return "evIncDFeMDFe";
+    case tePagamentoOperacao: return "evPagtoOperMDFe";
+    case teConfirmaServMDFe: return "evConfirmaServMDFe";
+    case teAlteracaoPagtoServMDFe: return "evAlteracaoPagtoServMDFe";
+    default: return "";
+    }
+}
+
+TSchemaMDFe SchemaDetalheEvento(TpcnTpEvento tpEvento) {
+    switch (tpEvento) {
+    case teCancelamento: return TSchemaMDFe::schevCancMDFe;
+    case teEncerramento: return TSchemaMDFe::schevEncMDFe;
+    case teInclusaoCondutor: return TSchemaMDFe::schevIncCondutorMDFe;
+    case teInclusaoDFe: return TSchemaMDFe::schevInclusaoDFeMDFe;
+    case tePagamentoOperacao: return TSchemaMDFe::schevPagtoOperMDFe;
+    case teConfirmaServMDFe: return TSchemaMDFe::schevConfirmaServMDFe;
+    case teAlteracaoPagtoServMDFe: return TSchemaMDFe::schevAlteracaoPagtoServMDFe;
+    default: return TSchemaMDFe::schErro;
+    }
+}
+
 std::string DescEventoDe(TpcnTpEvento tpEvento) {
     switch (tpEvento) {
     case teCancelamento: return "Cancelamento";
@@ -28,6 +54,8 @@ std::string DescEventoDe(TpcnTpEvento tpEvento) {
     case teInclusaoCondutor: return "Inclusao Condutor";
     case teInclusaoDFe: return "Inclusao DF-e";
     case tePagamentoOperacao: return "Pagamento Operacao MDF-e";
+    case teConfirmaServMDFe: return "Confirmacao Servico Transporte";
+    case teAlteracaoPagtoServMDFe: return "Alteracao Pagamento Servico MDFe";
     case teEncerramentoFisco: return "Encerramento Fisco";
     case teRegistroPassagemBRId: return "Registro de Passagem BRId";
     case teCCe: return "Carta de Correcao";
@@ -61,6 +89,8 @@ std::string DescricaoTipoEvento(TpcnTpEvento tpEvento) {
     case teInclusaoCondutor: return "INCLUSAO CONDUTOR";
     case teInclusaoDFe: return "INCLUSAO DF-e";
     case tePagamentoOperacao: return "Pagamento Operacao MDF-e";
+    case teConfirmaServMDFe: return "CONFIRMAÇÃO DE SERVIÇO DE TRANSPORTE";
+    case teAlteracaoPagtoServMDFe: return "ALTERAÇÃO DE PAGAMENTO DO SERVIÇO";
     case teEncerramentoFisco: return "ENCERRAMENTO FISCO";
     case teRegistroPassagemBRId: return "REGISTRO DE PASSAGEM BRId";
     case teCCe: return "CARTA DE CORREÇÃO ELETRÔNICA";

@@ -7,7 +7,9 @@
 #include "mdfe/Colecao.h"
 #include "mdfe/DateTime.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/MDFeNFF.h"
 #include "mdfe/MDFeRodo.h"
+#include "mdfe/ServicosMDFe.h"
 #include "mdfe/Signature.h"
 #include "mdfe/TipoEvento.h"
 
@@ -44,6 +46,7 @@ public:
     DateTime dtEnc;    // closing date
     int cUF = 0;
     int cMun = 0;      // municipality of closing
+    TIndicador indEncPorTerceiro = TIndicador::tiNao; // closed by someone other than the issuer
     std::string xJust; // justification
     std::string xNome; // driver
     std::string CPF;
@@ -66,6 +69,8 @@ public:
     int nSeqEvento = 0;
     std::string versaoEvento;
     TDetEvento detEvento;
+    TinfSolicNFF infSolicNFF;
+    TinfPAA infPAA;
 
     // The stored authority code, or, when it is 0, the first two digits of chMDFe (0 when they
     // are not a number).
@@ -101,6 +106,7 @@ public:
     std::string nProt;
     std::string XML; // text of the answer's infEvento group
     std::string NomeArquivo;
+    TSignature signature; // the authority's signature of its answer, when it signs it
     bool operator==(const TRetInfEvento&) const = default;
 };
 using TRetInfEventoCollectionItem = TRetInfEvento;
@@ -113,6 +119,11 @@ public:
     TRetInfEvento RetInfEvento;
 };
 using TInfEventoCollection = Collection<TInfEventoCollectionItem>;
+
+// The detail element of an MDF-e event kind ("evCancMDFe", …); empty for other kinds.
+std::string ElementoDetalheEvento(TpcnTpEvento tpEvento);
+// The schema of that detail (schevCancMDFe, …); schErro for other kinds.
+TSchemaMDFe SchemaDetalheEvento(TpcnTpEvento tpEvento);
 
 // Short description of an event kind (empty for kinds without one).
 std::string DescEventoDe(TpcnTpEvento tpEvento);

@@ -2,6 +2,7 @@
 #include "mdfe/InfPagXml.h"
 
 #include "mdfe/CodigosMDFe.h"
+#include "mdfe/LeituraCodigo.h"
 
 namespace varmet::mdfe {
 
@@ -15,11 +16,12 @@ void alertaOcorrencias(TGerador& g, std::string_view tag) {
 
 } // namespace
 
-void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasContagem) {
+void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasContagem,
+                 bool comAltoDesempenho) {
     g.wGrupo("infPag", "#");
     g.wCampo(tcStr, "#", "xNome", 2, 60, 0, pag.xNome, "Razão Social ou Nome");
     if (!pag.idEstrangeiro.empty()) {
-        g.wCampo(tcStr, "#", "idEstrangeiro", 2, 20, 0, pag.idEstrangeiro,
+        g.wCampo(tcStr, "#", "idEstrangeiro", 5, 20, 0, pag.idEstrangeiro,
                  "Identificação do Estrangeiro");
     } else {
         g.wCampoCNPJCPF("#", "#", pag.CNPJCPF);
@@ -38,7 +40,18 @@ void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasCont
         alertaOcorrencias(g, "Comp");
     }
     g.wCampo(tcDe2, "#", "vContrato", 1, 15, 1, pag.vContrato, "Valor do Contrato");
+    if (comAltoDesempenho && pag.indAltoDesemp == TIndicador::tiSim) {
+        g.wCampo(tcStr, "#", "indAltoDesemp", 1, 1, 0, ToCode(pag.indAltoDesemp),
+                 "Indicador de operação de transporte de alto desempenho");
+    }
     g.wCampo(tcStr, "#", "indPag", 1, 1, 1, ToCode(pag.indPag), "Indicador da forma de pagamento");
+    if (!pag.vAdiant.isZero()) {
+        g.wCampo(tcDe2, "#", "vAdiant", 1, 15, 0, pag.vAdiant, "Valor do Adiantamento");
+    }
+    if (pag.indAntecipaAdiant == TIndicador::tiSim) {
+        g.wCampo(tcStr, "#", "indAntecipaAdiant", 1, 1, 0, ToCode(pag.indAntecipaAdiant),
+                 "Indicador para declarar concordância em antecipar o adiantamento");
+    }
     if (pag.indPag == TIndPag::ipPrazo) {
         for (const auto& prazo : pag.infPrazo) {
             g.wGrupo("infPrazo", "#");
@@ -55,10 +68,16 @@ void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasCont
             alertaOcorrencias(g, "infPrazo");
         }
     }
+    if (pag.tpAntecip) {
+        g.wCampo(tcStr, "#", "tpAntecip", 1, 1, 0, ToCode(*pag.tpAntecip),
+                 "Tipo de Permissão em relação a antecipação das parcelas");
+    }
     g.wGrupo("infBanc", "#");
     if (!pag.infBanc.CNPJIPEF.empty()) {
         g.wCampo(tcStr, "#", "CNPJIPEF", 14, 14, 1, pag.infBanc.CNPJIPEF,
                  "CNPJ da Instituição de pagamento Eletrônico do Frete");
+    } else if (!pag.infBanc.PIX.empty()) {
+        g.wCampo(tcStr, "#", "PIX", 2, 60, 1, pag.infBanc.PIX, "Chave PIX");
     } else {
         g.wCampo(tcStr, "#", "codBanco", 3, 5, 1, pag.infBanc.codBanco, "Código do Banco");
         g.wCampo(tcStr, "#", "codAgencia", 1, 10, 1, pag.infBanc.codAgencia, "Código da Agência");
@@ -76,10 +95,14 @@ void LerInfPag(TLeitor& l, int nivel, TinfPagCollection& destino) {
             pag.CNPJCPF = l.rCampoCNPJCPF();
         }
         pag.vContrato = l.rCampo(tcDe2, "vContrato").asDecimal();
-        pag.indPag = FromCode<TIndPag>(l.rTexto("indPag"));
+        LerCodigo(l, "indAltoDesemp", pag.indAltoDesemp);
+        LerCodigo(l, "indPag", pag.indPag);
+        pag.vAdiant = l.rCampo(tcDe2, "vAdiant").asDecimal();
+        LerCodigo(l, "indAntecipaAdiant", pag.indAntecipaAdiant);
+        LerCodigo(l, "tpAntecip", pag.tpAntecip);
         for (int j = 1; !l.rExtrai(nivel + 1, "Comp", "", j).empty(); ++j) {
             auto& comp = pag.Comp.New();
-            comp.tpComp = FromCode<TComp>(l.rTexto("tpComp"));
+            LerCodigo(l, "tpComp", comp.tpComp);
             comp.vComp = l.rCampo(tcDe2, "vComp").asDecimal();
             comp.xComp = l.rTexto("xComp");
         }
@@ -94,6 +117,9 @@ void LerInfPag(TLeitor& l, int nivel, TinfPagCollection& destino) {
         if (!l.rExtrai(nivel + 1, "infBanc").empty()) {
             pag.infBanc.CNPJIPEF = l.rTexto("CNPJIPEF");
             if (pag.infBanc.CNPJIPEF.empty()) {
+                pag.infBanc.PIX = l.rTexto("PIX");
+            }
+            if (pag.infBanc.CNPJIPEF.empty() && pag.infBanc.PIX.empty()) {
                 pag.infBanc.codBanco = l.rTexto("codBanco");
                 pag.infBanc.codAgencia = l.rTexto("codAgencia");
             }

@@ -10,7 +10,9 @@
 namespace varmet::mdfe {
 
 // Writes one infPag group; with alertasContagem the lists over 990 items raise count alerts.
-void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasContagem);
+// indAltoDesemp belongs to the manifest's payments only (comAltoDesempenho).
+void GerarInfPag(TGerador& g, const TinfPagCollectionItem& pag, bool alertasContagem,
+                 bool comAltoDesempenho);
 
 // Reads every infPag group at `nivel` (inside the group at nivel - 1) into `destino`; its
 // lists are read at nivel + 1.

@@ -1,12 +1,11 @@
 #include "mdfe/Leitor.h"
 
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/TextoXml.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace varmet::mdfe {
 
@@ -49,7 +48,7 @@ int digitsAt(std::string_view s, std::size_t pos, std::size_t len) {
 }
 
 [[noreturn]] void invalidDate(std::string_view tag, std::string_view texto) {
-    throw ErroMDFe("Tag <" + uppered(tag) + "> com data/hora inválida. " + std::string(texto));
+    throw ErroMDFe("Tag <" + uppered(tag) + "> com data/hora inválida. " + Trecho(texto));
 }
 
 DateTime makeDate(std::string_view tag, std::string_view texto, int y, int mo, int d, int h = 0,
@@ -71,7 +70,9 @@ DateTime makeTime(std::string_view tag, std::string_view texto, int h, int mi, i
 
 } // namespace
 
-void TLeitor::setArquivo(std::string arquivo) {
+void TLeitor::setArquivo(std::string_view arquivo) { setArquivoEmFormaDeLeitura(TextoParaLeitura(arquivo)); }
+
+void TLeitor::setArquivoEmFormaDeLeitura(std::string arquivo) {
     arquivo_ = std::move(arquivo);
     geracao_[0] = proximaGeracao_++;
 }
@@ -97,22 +98,12 @@ const std::string& TLeitor::Nivel(int nivel) const {
 }
 
 bool TLeitor::CarregarArquivo(const std::filesystem::path& CaminhoArquivo) {
-    std::ifstream f(CaminhoArquivo, std::ios::binary);
-    if (!f) {
-        return false;
-    }
-    return CarregarArquivo(f);
+    setArquivo(LerArquivoTexto(CaminhoArquivo));
+    return true;
 }
 
 bool TLeitor::CarregarArquivo(std::istream& Stream) {
-    std::string conteudo((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
-    if (Stream.bad()) {
-        return false;
-    }
-    if (conteudo.starts_with("\xEF\xBB\xBF")) {
-        conteudo.erase(0, 3);
-    }
-    setArquivo(std::move(conteudo));
+    setArquivo(LerFluxoTexto(Stream, "lido"));
     return true;
 }
 
@@ -244,12 +235,24 @@ std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGpar
 }
 
 Valor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-    const std::string_view t = conteudo(TAG, TAGparada);
+    const std::string_view bruto = conteudo(TAG, TAGparada);
+    if (Tipo == tcStr) {
+        return DecodeXmlText(bruto);
+    }
+    if (Tipo == tcEsp) {
+        return std::string(bruto);
+    }
+    // Numbers and dates are read from the text the element holds: "&#x31;500.00" is 1500.00.
+    std::string decodificado;
+    std::string_view t = bruto;
+    if (bruto.find('&') != std::string_view::npos) {
+        decodificado = DecodeXmlText(bruto);
+        t = decodificado;
+    }
     switch (Tipo) {
     case tcStr:
-        return DecodeXmlText(t);
     case tcEsp:
-        return std::string(t);
+        break;
     case tcInt: {
         std::int64_t v = 0;
         for (const char c : t) {
@@ -322,7 +325,7 @@ Valor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view
     case tcNumStr:
         break;
     }
-    throw ErroMDFe("Tag <" + uppered(TAG) + "> com conteúdo inválido. " + std::string(t));
+    throw ErroMDFe("Tag <" + uppered(TAG) + "> com conteúdo inválido. " + Trecho(t));
 }
 
 std::string TLeitor::rTexto(std::string_view TAG, std::string_view TAGparada) {

@@ -20,16 +20,22 @@ class TLeitor {
 public:
     static constexpr int kNiveis = 11;
 
-    // The whole document (level 0).
+    // The whole document (level 0), as TextoParaLeitura (MarcacaoXml.h) writes it: comments and
+    // processing instructions gone, CDATA as escaped text, each tag in one spelling. Setting it
+    // throws ErroMDFe for a document type declaration.
     const std::string& Arquivo() const { return arquivo_; }
-    void setArquivo(std::string arquivo);
+    void setArquivo(std::string_view arquivo);
+    // Sets Arquivo to a text already in the reading form (Arquivo itself, or an element cut from
+    // it), without writing it again.
+    void setArquivoEmFormaDeLeitura(std::string arquivo);
     // The group cut last; fields are read from it.
     const std::string& Grupo() const;
     void setGrupo(std::string grupo);
     // Level 0 is the document; levels 1 to 10 hold nested groups.
     const std::string& Nivel(int nivel) const;
 
-    // Loads Arquivo (the levels are kept). False when the file cannot be read.
+    // Loads Arquivo (the levels are kept) and returns true. Throws ErroMDFe when the file cannot
+    // be read (not found, a folder, over kTamanhoMaximoArquivo) and as setArquivo does.
     bool CarregarArquivo(const std::filesystem::path& CaminhoArquivo);
     bool CarregarArquivo(std::istream& Stream);
 

@@ -8,6 +8,7 @@
 #include "mdfe/MDFeIde.h"
 #include "mdfe/MDFeLacres.h"
 #include "mdfe/MDFeModais.h"
+#include "mdfe/MDFeNFF.h"
 #include "mdfe/MDFeRodo.h"
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/Signature.h"
@@ -31,6 +32,8 @@ public:
     TautXMLCollection autXML;
     TinfAdic infAdic;
     TinfRespTec infRespTec;
+    TinfSolicNFF infSolicNFF;
+    TinfPAA infPAA;
     TinfMDFeSupl infMDFeSupl;
     TprodPred prodPred;
     TProcMDFe procMDFe;

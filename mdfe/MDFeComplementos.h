@@ -40,7 +40,7 @@ public:
     int qNF = 0;
     int qMDFe = 0;
     Decimal vCarga;
-    TUnidMed cUnid = TUnidMed::uM3;
+    TUnidMed cUnid = TUnidMed::uKG; // the MDF-e weighs in kg (01) or t (02) only
     Decimal qCarga;
     bool operator==(const Ttot&) const = default;
 };

@@ -54,6 +54,14 @@ public:
     bool operator==(const TinfEntregaParcial&) const = default;
 };
 
+// An NF-e delivered of a CT-e rendered in part.
+class TinfNFePrestParcialCollectionItem {
+public:
+    std::string chNFe;
+    bool operator==(const TinfNFePrestParcialCollectionItem&) const = default;
+};
+using TinfNFePrestParcialCollection = Collection<TinfNFePrestParcialCollectionItem>;
+
 class TinfCTeCollectionItem {
 public:
     std::string chCTe;
@@ -62,6 +70,8 @@ public:
     TinfUnidTranspCTeCollection infUnidTransp;
     TPeriCTeCollection peri;
     TinfEntregaParcial infEntregaParcial;
+    TIndicador indPrestacaoParcial = TIndicador::tiNao; // the service is rendered in part
+    TinfNFePrestParcialCollection infNFePrestParcial;
     bool operator==(const TinfCTeCollectionItem&) const = default;
 };
 using TinfCTeCollection = Collection<TinfCTeCollectionItem>;

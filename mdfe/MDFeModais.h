@@ -79,6 +79,7 @@ public:
     TinfEmbCombCollection infEmbComb;
     TinfUnidCargaVaziaCollection infUnidCargaVazia;
     TinfUnidTranspVaziaCollection infUnidTranspVazia;
+    std::string MMSI; // Maritime Mobile Service Identity of the vessel (layout 3.00)
     bool operator==(const Taquav&) const = default;
 };
 

@@ -3,6 +3,10 @@
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/LeituraCodigo.h"
+#include "mdfe/MarcacaoXml.h"
+#include "mdfe/MarcasXml.h"
+#include "mdfe/NFFXml.h"
 #include "mdfe/TextoXml.h"
 
 #include <charconv>
@@ -21,7 +25,7 @@ int inteiroDeTexto(std::string_view tag, const std::string& texto) {
     int v = 0;
     const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
     if (r.ec != std::errc() || r.ptr != texto.data() + texto.size()) {
-        throw ErroMDFe("Tag <" + std::string(tag) + "> com conteúdo inválido. " + texto);
+        throw ErroMDFe("Tag <" + std::string(tag) + "> com conteúdo inválido. " + Trecho(texto));
     }
     return v;
 }
@@ -30,27 +34,50 @@ int inteiroDeTexto(std::string_view tag, const std::string& texto) {
 
 bool TMDFeR::LerXml() {
     auto& l = Leitor;
-    l.setGrupo(l.Arquivo());
-    MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
-    if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
-        throw ErroMDFe("Não encontrei o atributo: Id");
+    // Groups are found by name: prefixes of element names are not part of it.
+    if (TemPrefixos(l.Arquivo())) {
+        l.setArquivoEmFormaDeLeitura(SemPrefixos(l.Arquivo()));
     }
-    versao_ = TextToFloat(l.rAtributo("versao", "infMDFe"), -1);
-    if (versao_ == -1) {
-        throw ErroMDFe("Não encontrei o atributo: versao");
+    // What the signature covers is read from the signed element alone, the first infMDFe (the
+    // one the signature checks require it to reference): nothing placed around it, in a wrapper
+    // or before it, can stand in for its groups.
+    const std::string documento = l.Arquivo();
+    const std::string_view infMDFe = PrimeiroElemento(documento, "infMDFe");
+    if (infMDFe.empty() && (documento.find("<infMDFe ") != std::string::npos ||
+                            documento.find("<infMDFe>") != std::string::npos)) {
+        // A cut document would read as a plausible manifest with its missing part empty.
+        throw ErroMDFe("O documento está incompleto: o elemento infMDFe não termina.");
     }
-    MDFe.infMDFe.versao = versao_;
+    {
+        // The whole text comes back for the parts outside the signed element (also on failure).
+        struct Restaurar {
+            TLeitor& leitor;
+            const std::string& texto;
+            ~Restaurar() { leitor.setArquivoEmFormaDeLeitura(texto); }
+        } restaurar{l, documento};
+        l.setArquivoEmFormaDeLeitura(std::string(infMDFe));
+        l.setGrupo(l.Arquivo());
+        MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
+        if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
+            throw ErroMDFe("Não encontrei o atributo: Id");
+        }
+        versao_ = TextToFloat(l.rAtributo("versao", "infMDFe"), -1);
+        if (versao_ == -1) {
+            throw ErroMDFe("Não encontrei o atributo: versao");
+        }
+        MDFe.infMDFe.versao = versao_;
 
-    lerIde();
-    lerEmit();
-    lerInfModal();
-    lerInfDoc();
-    if (versao_ >= 3) {
-        lerSeg();
-        lerProdPred();
+        lerIde();
+        lerEmit();
+        lerInfModal();
+        lerInfDoc();
+        if (versao_ >= 3) {
+            lerSeg();
+            lerProdPred();
+        }
+        lerTotLacresAutXml();
+        lerInfAdicRespTec();
     }
-    lerTotLacresAutXml();
-    lerInfAdicRespTec();
     lerAssinatura();
     lerSuplEProtocolo();
     return true;
@@ -63,28 +90,27 @@ void TMDFeR::lerIde() {
     }
     auto& ide = MDFe.Ide;
     ide.cUF = static_cast<int>(l.rInteiro("cUF"));
-    ide.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
-    ide.tpEmit = FromCode<TTpEmitenteMDFe>(l.rTexto("tpEmit"));
+    LerCodigo(l, "tpAmb", ide.tpAmb);
+    LerCodigo(l, "tpEmit", ide.tpEmit);
     if (versao_ >= 3) {
-        ide.tpTransp = FromCode<TTransportadorMDFe>(l.rTexto("tpTransp"));
+        LerCodigo(l, "tpTransp", ide.tpTransp);
     }
     ide.modelo = l.rTexto("mod");
     ide.serie = static_cast<int>(l.rInteiro("serie"));
     ide.nMDF = static_cast<int>(l.rInteiro("nMDF"));
     ide.cMDF = inteiroDeTexto("CMDF", l.rTexto("cMDF"));
     ide.cDV = static_cast<int>(l.rInteiro("cDV"));
-    ide.modal = FromCode<TModalMDFe>(l.rTexto("modal"));
+    LerCodigo(l, "modal", ide.modal);
     ide.dhEmi = l.rCampo(tcDatHor, "dhEmi").asDateTime();
-    ide.tpEmis = FromCode<TpcnTipoEmissao>(l.rTexto("tpEmis"));
-    ide.procEmi = FromCode<TpcnProcessoEmissao>(l.rTexto("procEmi"));
+    LerCodigo(l, "tpEmis", ide.tpEmis);
+    LerCodigo(l, "procEmi", ide.procEmi);
     ide.verProc = l.rTexto("verProc");
     ide.UFIni = l.rTexto("UFIni");
     ide.UFFim = l.rTexto("UFFim");
     ide.dhIniViagem = l.rCampo(tcDatHor, "dhIniViagem").asDateTime();
     if (versao_ >= 3) {
-        ide.indCanalVerde = l.rTexto("indCanalVerde") == "1" ? TIndicador::tiSim : TIndicador::tiNao;
-        ide.indCarregaPosterior =
-            l.rTexto("indCarregaPosterior") == "1" ? TIndicador::tiSim : TIndicador::tiNao;
+        LerCodigo(l, "indCanalVerde", ide.indCanalVerde);
+        LerCodigo(l, "indCarregaPosterior", ide.indCarregaPosterior);
     }
     for (int i = 1; !l.rExtrai(2, "infMunCarrega", "", i).empty(); ++i) {
         auto& mun = ide.infMunCarrega.New();
@@ -131,7 +157,7 @@ void TMDFeR::lerSeg() {
             seg.aver.New().nAver = l.rTexto("nAver");
         }
         if (!l.rExtrai(2, "infResp").empty()) {
-            seg.respSeg = FromCode<TRspSegMDFe>(l.rTexto("respSeg"));
+            LerCodigo(l, "respSeg", seg.respSeg);
             seg.CNPJCPF = l.rCampoCNPJCPF();
         }
         if (!l.rExtrai(2, "infSeg").empty()) {
@@ -147,7 +173,7 @@ void TMDFeR::lerProdPred() {
         return;
     }
     auto& p = MDFe.prodPred;
-    p.tpCarga = FromCode<TCarga>(l.rTexto("tpCarga"));
+    LerCodigo(l, "tpCarga", p.tpCarga);
     p.xProd = l.rTexto("xProd");
     p.cEAN = l.rTexto("cEAN");
     p.NCM = l.rTexto("NCM");
@@ -175,7 +201,7 @@ void TMDFeR::lerTotLacresAutXml() {
         t.qNF = static_cast<int>(l.rInteiro("qNF"));
         t.qMDFe = static_cast<int>(l.rInteiro("qMDFe"));
         t.vCarga = l.rCampo(tcDe2, "vCarga").asDecimal();
-        t.cUnid = FromCode<TUnidMed>(l.rTexto("cUnid"));
+        LerCodigo(l, "cUnid", t.cUnid);
         t.qCarga = l.rCampo(tcDe4, "qCarga").asDecimal();
     }
     for (int i = 1; !l.rExtrai(1, "lacres", "", i).empty(); ++i) {
@@ -201,16 +227,19 @@ void TMDFeR::lerInfAdicRespTec() {
         r.idCSRT = static_cast<int>(l.rInteiro("idCSRT"));
         r.hashCSRT = l.rTexto("hashCSRT");
     }
+    if (versao_ >= 3) {
+        LerInfSolicNFF(l, 1, MDFe.infSolicNFF);
+        LerInfPAA(l, 1, MDFe.infPAA);
+    }
 }
 
 void TMDFeR::lerAssinatura() {
     auto& l = Leitor;
-    l.setGrupo(l.Arquivo());
-    auto& s = MDFe.signature;
-    s.URI = l.rAtributo("URI", "Reference");
-    s.DigestValue = l.rTexto("DigestValue");
-    s.SignatureValue = l.rTexto("SignatureValue");
-    s.X509Certificate = l.rTexto("X509Certificate");
+    // The manifest's own signature: the first Signature element (the protocol's comes later).
+    if (l.rExtrai(1, "Signature").empty()) {
+        return;
+    }
+    LerAssinatura(l, MDFe.signature);
 }
 
 void TMDFeR::lerSuplEProtocolo() {
@@ -220,7 +249,7 @@ void TMDFeR::lerSuplEProtocolo() {
     }
     if (!l.rExtrai(1, "protMDFe").empty()) {
         auto& p = MDFe.procMDFe;
-        p.tpAmb = FromCode<TpcnTipoAmbiente>(l.rTexto("tpAmb"));
+        LerCodigo(l, "tpAmb", p.tpAmb);
         p.verAplic = l.rTexto("verAplic");
         p.chMDFe = l.rTexto("chMDFe");
         p.dhRecbto = l.rCampo(tcDatHor, "dhRecbto").asDateTime();
@@ -230,6 +259,18 @@ void TMDFeR::lerSuplEProtocolo() {
         p.xMotivo = l.rTexto("xMotivo");
         p.cMsg = static_cast<int>(l.rInteiro("cMsg"));
         p.xMsg = l.rTexto("xMsg");
+        p.Id = l.rAtributo("Id", "infProt");
+        if (!l.rExtrai(2, "Signature").empty()) {
+            LerAssinatura(l, p.signature);
+        }
+        // The connection data the authority puts on mdfeProc.
+        if (const auto proc = LocalizarElemento(l.Arquivo(), "mdfeProc")) {
+            l.setGrupo(l.Arquivo().substr(proc->abertura.inicio,
+                                          proc->abertura.fim - proc->abertura.inicio));
+            p.ipTransmissor = l.rAtributo("ipTransmissor");
+            p.nPortaCon = l.rAtributo("nPortaCon");
+            p.dhConexao = l.rAtributo("dhConexao");
+        }
     }
 }
 

@@ -16,9 +16,11 @@ public:
     TLeitor Leitor; // the caller puts the XML into it (setArquivo / CarregarArquivo)
     TMDFe& MDFe;    // not owned; expected fresh (lists are appended to)
 
-    // Fills MDFe from Leitor.Arquivo and returns true. Throws ErroMDFe "Não encontrei o
-    // atributo: Id" / "... versao" when infMDFe lacks them, and for malformed dates and numbers
-    // (what was read before stays in the model).
+    // Fills MDFe from Leitor.Arquivo and returns true. What infMDFe holds is read from the
+    // first infMDFe element only (the one a signature must cover); the signature, the supplement
+    // and the protocol from the whole text. Throws ErroMDFe "Não encontrei o atributo: Id" /
+    // "... versao" when infMDFe lacks them, when infMDFe is not closed (a cut document), and for
+    // malformed dates and numbers (what was read before stays in the model).
     bool LerXml();
 
 private:

@@ -4,6 +4,7 @@
 
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/LeituraCodigo.h"
 #include "mdfe/TextoXml.h"
 
 #include <charconv>
@@ -38,7 +39,7 @@ void TMDFeR::lerUnidadesTransporte(int nivel, TinfUnidTranspCTeCollection& unida
     auto& l = Leitor;
     for (int i = 1; !l.rExtrai(nivel, "infUnidTransp", "", i).empty(); ++i) {
         auto& u = unidades.New();
-        u.tpUnidTransp = FromCode<TpcnUnidTransp>(l.rTexto("tpUnidTransp"));
+        LerCodigo(l, "tpUnidTransp", u.tpUnidTransp);
         u.idUnidTransp = l.rTexto("idUnidTransp");
         u.qtdRat = quantidadeRateada(l.Grupo());
         for (int j = 1; !l.rExtrai(nivel + 1, "lacUnidTransp", "", j).empty(); ++j) {
@@ -46,7 +47,7 @@ void TMDFeR::lerUnidadesTransporte(int nivel, TinfUnidTranspCTeCollection& unida
         }
         for (int j = 1; !l.rExtrai(nivel + 1, "infUnidCarga", "", j).empty(); ++j) {
             auto& c = u.infUnidCarga.New();
-            c.tpUnidCarga = FromCode<TpcnUnidCarga>(l.rTexto("tpUnidCarga"));
+            LerCodigo(l, "tpUnidCarga", c.tpUnidCarga);
             c.idUnidCarga = l.rTexto("idUnidCarga");
             c.qtdRat = l.rCampo(tcDe2, "qtdRat").asDecimal();
             for (int k = 1; !l.rExtrai(nivel + 2, "lacUnidCarga", "", k).empty(); ++k) {
@@ -93,6 +94,12 @@ void TMDFeR::lerInfDoc() {
                     cte.infEntregaParcial.qtdTotal = l.rCampo(tcDe4, "qtdTotal").asDecimal();
                     cte.infEntregaParcial.qtdParcial = l.rCampo(tcDe4, "qtdParcial").asDecimal();
                 }
+                for (int k = 1; !l.rExtrai(4, "infNFePrestParcial", "", k).empty(); ++k) {
+                    cte.infNFePrestParcial.New().chNFe = l.rTexto("chNFe");
+                }
+                // The indicator stands after the CT-e's own groups.
+                l.rExtrai(3, "infCTe", "", j);
+                LerCodigo(l, "indPrestacaoParcial", cte.indPrestacaoParcial);
             }
         }
         for (int j = 1; !l.rExtrai(3, "infCT", "", j).empty(); ++j) {

@@ -5,6 +5,7 @@
 #include "mdfe/CodigosComuns.h"
 #include "mdfe/CodigosMDFe.h"
 #include "mdfe/InfPagXml.h"
+#include "mdfe/LeituraCodigo.h"
 #include "mdfe/TextoXml.h"
 
 namespace varmet::mdfe {
@@ -58,7 +59,11 @@ void TMDFeR::lerRodo() {
                 }
                 disp.nCompra = l.rTexto("nCompra");
                 disp.vValePed = l.rCampo(tcDe2, "vValePed").asDecimal();
+                LerCodigo(l, "tpValePed", disp.tpValePed);
             }
+            // After the vouchers: the group's own field.
+            l.rExtrai(4, "valePed");
+            LerCodigo(l, "categCombVeic", antt.valePed.categCombVeic);
         }
         for (int i = 1; !l.rExtrai(4, "infContratante", "", i).empty(); ++i) {
             auto& c = antt.infContratante.New();
@@ -66,6 +71,10 @@ void TMDFeR::lerRodo() {
             c.idEstrangeiro = l.rTexto("idEstrangeiro");
             if (c.idEstrangeiro.empty()) {
                 c.CNPJCPF = l.rCampoCNPJCPF();
+            }
+            if (!l.rExtrai(5, "infContrato").empty()) {
+                c.infContrato.NroContrato = l.rTexto("NroContrato");
+                c.infContrato.vContratoGlobal = l.rCampo(tcDe2, "vContratoGlobal").asDecimal();
             }
         }
         LerInfPag(l, 4, antt.infPag);
@@ -112,7 +121,7 @@ void TMDFeR::lerProp(Tprop& prop) {
     prop.xNome = l.rTexto("xNome");
     prop.IE = l.rTexto("IE");
     prop.UF = l.rTexto("UF");
-    prop.tpProp = FromCode<TpcteProp>(l.rTexto("tpProp"));
+    LerCodigo(l, "tpProp", prop.tpProp);
 }
 
 void TMDFeR::lerVeiculo(bool reboque) {
@@ -126,7 +135,7 @@ void TMDFeR::lerVeiculo(bool reboque) {
             r.tara = static_cast<int>(l.rInteiro("tara"));
             r.capKG = static_cast<int>(l.rInteiro("capKG"));
             r.capM3 = static_cast<int>(l.rInteiro("capM3"));
-            r.tpCar = FromCode<TpcteTipoCarroceria>(l.rTexto("tpCar"));
+            LerCodigo(l, "tpCar", r.tpCar);
             r.UF = ufDoVeiculo(l);
             if (!l.rExtrai(4, "prop").empty()) {
                 lerProp(r.prop);
@@ -144,8 +153,8 @@ void TMDFeR::lerVeiculo(bool reboque) {
     v.tara = static_cast<int>(l.rInteiro("tara"));
     v.capKG = static_cast<int>(l.rInteiro("capKG"));
     v.capM3 = static_cast<int>(l.rInteiro("capM3"));
-    v.tpRod = FromCode<TpcteTipoRodado>(l.rTexto("tpRod"));
-    v.tpCar = FromCode<TpcteTipoCarroceria>(l.rTexto("tpCar"));
+    LerCodigo(l, "tpRod", v.tpRod);
+    LerCodigo(l, "tpCar", v.tpCar);
     v.UF = ufDoVeiculo(l);
     if (!l.rExtrai(4, "prop").empty()) {
         lerProp(v.prop);
@@ -180,7 +189,7 @@ void TMDFeR::lerAquav() {
     a.cPrtEmb = l.rTexto("cPrtEmb");
     a.cPrtDest = l.rTexto("cPrtDest");
     a.prtTrans = l.rTexto("prtTrans");
-    a.tpNav = FromCode<TTipoNavegacao>(l.rTexto("tpNav"));
+    LerCodigo(l, "tpNav", a.tpNav);
     for (int i = 1; !l.rExtrai(3, "infTermCarreg", "", i).empty(); ++i) {
         auto& t = a.infTermCarreg.New();
         t.cTermCarreg = l.rTexto("cTermCarreg");
@@ -199,13 +208,15 @@ void TMDFeR::lerAquav() {
     for (int i = 1; !l.rExtrai(3, "infUnidCargaVazia", "", i).empty(); ++i) {
         auto& u = a.infUnidCargaVazia.New();
         u.idUnidCargaVazia = l.rTexto("idUnidCargaVazia");
-        u.tpUnidCargaVazia = FromCode<TpcnUnidCarga>(l.rTexto("tpUnidCargaVazia"));
+        LerCodigo(l, "tpUnidCargaVazia", u.tpUnidCargaVazia);
     }
     for (int i = 1; !l.rExtrai(3, "infUnidTranspVazia", "", i).empty(); ++i) {
         auto& u = a.infUnidTranspVazia.New();
         u.idUnidTranspVazia = l.rTexto("idUnidTranspVazia");
-        u.tpUnidTranspVazia = FromCode<TpcnUnidTransp>(l.rTexto("tpUnidTranspVazia"));
+        LerCodigo(l, "tpUnidTranspVazia", u.tpUnidTranspVazia);
     }
+    l.rExtrai(2, "aquav");
+    a.MMSI = l.rTexto("MMSI");
 }
 
 void TMDFeR::lerFerrov() {

@@ -9,6 +9,7 @@
 #include "mdfe/Decimal.h"
 #include "mdfe/MDFeLacres.h"
 
+#include <optional>
 #include <string>
 
 namespace varmet::mdfe {
@@ -21,11 +22,22 @@ public:
 };
 using TinfCIOTCollection = Collection<TinfCIOTCollectionItem>;
 
+// Contract between the carrier and the contracting party (continued services).
+class TinfContrato {
+public:
+    std::string NroContrato;
+    Decimal vContratoGlobal;
+    // Written when a number or a value is given.
+    bool Informado() const { return !NroContrato.empty() || !vContratoGlobal.isZero(); }
+    bool operator==(const TinfContrato&) const = default;
+};
+
 class TinfContratanteCollectionItem {
 public:
     std::string xNome;
     std::string CNPJCPF;
     std::string idEstrangeiro; // when not empty it replaces CNPJCPF
+    TinfContrato infContrato;
     bool operator==(const TinfContratanteCollectionItem&) const = default;
 };
 using TinfContratanteCollection = Collection<TinfContratanteCollectionItem>;
@@ -48,11 +60,14 @@ public:
 };
 using TInfPrazoCollection = Collection<TInfPrazoCollectionItem>;
 
+// Where the freight is paid: an electronic payment institution (CNPJIPEF), else a PIX key,
+// else a bank and agency.
 class TinfBanc {
 public:
     std::string codBanco;
     std::string codAgencia;
-    std::string CNPJIPEF; // when not empty it replaces bank and agency
+    std::string CNPJIPEF; // when not empty it replaces the others
+    std::string PIX;      // when not empty (and no CNPJIPEF) it replaces bank and agency
     bool operator==(const TinfBanc&) const = default;
 };
 
@@ -64,8 +79,12 @@ public:
     std::string idEstrangeiro;
     TCompCollection Comp;
     Decimal vContrato;
+    TIndicador indAltoDesemp = TIndicador::tiNao; // manifest only: high-performance transport
     TIndPag indPag = TIndPag::ipVista;
+    Decimal vAdiant;                                  // advance payment; 0 = not written
+    TIndicador indAntecipaAdiant = TIndicador::tiNao; // the advance may be paid earlier
     TInfPrazoCollection infPrazo;
+    std::optional<TTpAntecip> tpAntecip;
     TinfBanc infBanc;
     bool operator==(const TinfPagCollectionItem&) const = default;
 };
@@ -77,14 +96,16 @@ public:
     std::string CNPJPg; // 14 characters: CNPJ; otherwise a CPF
     std::string nCompra;
     Decimal vValePed;
+    std::optional<TTpValePed> tpValePed;
     bool operator==(const TdispCollectionItem&) const = default;
 };
 using TdispCollection = Collection<TdispCollectionItem>;
 
-// Toll vouchers.
+// Toll vouchers and the vehicle combination they were bought for.
 class TvalePed {
 public:
     TdispCollection disp;
+    std::optional<TCategCombVeic> categCombVeic;
     bool operator==(const TvalePed&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/ErroMDFe.h"
+#include "mdfe/NFFXml.h"
 #include "mdfe/ProcMDFe.h"
 #include "mdfe/ServicosMDFe.h"
 #include "mdfe/TextoXml.h"
@@ -66,7 +67,7 @@ bool TMDFeW::GerarXml() {
     const bool autorizado = !MDFe.procMDFe.nProt.empty();
     const std::string versao = MDFe.infMDFe.VersaoStr();
     if (autorizado) {
-        g.wGrupo("mdfeProc " + versao + " " + xmlns());
+        g.wGrupo("mdfeProc " + versao + " " + xmlns() + MDFe.procMDFe.AtributosConexao());
     }
     g.wGrupo("MDFe " + xmlns());
     g.wGrupo("infMDFe " + versao + " Id=\"" + MDFe.infMDFe.Id + "\"");
@@ -84,6 +85,8 @@ bool TMDFeW::GerarXml() {
     gerarInfAdic();
     if (v3()) {
         gerarInfRespTec();
+        GerarInfSolicNFF(g, MDFe.infSolicNFF);
+        GerarInfPAA(g, MDFe.infPAA);
     }
     g.wGrupo("/infMDFe");
     gerarInfMDFeSupl();
@@ -122,8 +125,17 @@ void TMDFeW::gerarIde() {
         g.wCampo(tcDatHor, "#014", "dhEmi", 19, 19, 1, ide.dhEmi, "Data de emissão");
     }
     g.wCampo(tcStr, "#015", "tpEmis", 1, 1, 1, ToCode(ide.tpEmis), "Forma de Emissão do DF-e");
+    // The MDF-e knows only these forms and process; the shared tables hold more.
+    if (v3() && ide.tpEmis != TpcnTipoEmissao::teNormal &&
+        ide.tpEmis != TpcnTipoEmissao::teContingencia &&
+        ide.tpEmis != TpcnTipoEmissao::teRegimeEspecialNFF) {
+        g.wAlerta("#015", "tpEmis", "Forma de Emissão do DF-e", kInvalido);
+    }
     g.wCampo(tcStr, "#016", "procEmi", 1, 1, 1, ToCode(ide.procEmi),
              "Processo de emissão do DF-e");
+    if (v3() && ide.procEmi != TpcnProcessoEmissao::peAplicativoContribuinte) {
+        g.wAlerta("#016", "procEmi", "Processo de emissão do DF-e", kInvalido);
+    }
     g.wCampo(tcStr, "#017", "verProc", 1, 20, 1, ide.verProc,
              "Versão do Processo de emissão do DF-e");
     g.wCampo(tcStr, "#018", "UFIni", 2, 2, 1, ide.UFIni, "Sigla da UF");
@@ -336,6 +348,10 @@ void TMDFeW::gerarTot() {
              "Quantidade total de NF relacionados no Manifesto");
     g.wCampo(tcDe2, "#073", "vCarga", 1, 15, 1, t.vCarga, "Valor do documento");
     g.wCampo(tcStr, "#074", "cUnid", 2, 2, 1, ToCode(t.cUnid), "Código da unidade de medida");
+    // The manifest's weight is in kilograms or tonnes only.
+    if (v3() && t.cUnid != TUnidMed::uKG && t.cUnid != TUnidMed::uTON) {
+        g.wAlerta("#074", "cUnid", "Código da unidade de medida", kInvalido);
+    }
     g.wCampo(tcDe4, "#075", "qCarga", 1, 15, 1, t.qCarga,
              "Peso Bruto Total da Carga / Mercadoria Transportada");
     g.wGrupo("/tot");

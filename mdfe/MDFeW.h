@@ -76,6 +76,7 @@ private:
                     std::string_view descricao);
     void gerarUnidadesTransporte(const TinfUnidTranspCTeCollection& unidades);
     void gerarPerigosos(const TPeriCTeCollection& peri, std::string_view idContagem);
+    void gerarPrestacaoParcial(const TinfCTeCollectionItem& cte);
     void gerarSeg();
     void gerarProdPred();
     void gerarTot();

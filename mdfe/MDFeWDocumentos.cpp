@@ -58,9 +58,9 @@ void TMDFeW::gerarPerigosos(const TPeriCTeCollection& peri, std::string_view idC
     for (const auto& p : peri) {
         g.wGrupo("peri", "#89");
         g.wCampo(tcStr, "#90", "nONU", 1, 4, 1, p.nONU, "Número ONU/UN");
-        g.wCampo(tcStr, "#91", "xNomeAE", 1, 150, 1, p.xNomeAE,
+        g.wCampo(tcStr, "#91", "xNomeAE", 1, 150, 0, p.xNomeAE,
                  "Nome apropriado para embarque do produto");
-        g.wCampo(tcStr, "#92", "xClaRisco", 1, 40, 1, p.xClaRisco, "Classe e Risco secundário");
+        g.wCampo(tcStr, "#92", "xClaRisco", 1, 40, 0, p.xClaRisco, "Classe e Risco secundário");
         g.wCampo(tcStr, "#93", "grEmb", 1, 6, 0, p.grEmb, "Grupo de Embalagem");
         g.wCampo(tcStr, "#94", "qTotProd", 1, 20, 1, p.qTotProd, "Quantidade total por produto");
         g.wCampo(tcStr, "#95", "qVolTipo", 1, 60, 0, p.qVolTipo, "Quantidade e tipo de volumes");
@@ -68,6 +68,25 @@ void TMDFeW::gerarPerigosos(const TPeriCTeCollection& peri, std::string_view idC
     }
     if (peri.Count() > 990) {
         alertaOcorrencias(idContagem, "peri", 990);
+    }
+}
+
+void TMDFeW::gerarPrestacaoParcial(const TinfCTeCollectionItem& cte) {
+    auto& g = Gerador;
+    if (cte.indPrestacaoParcial != TIndicador::tiSim && cte.infNFePrestParcial.Empty()) {
+        return;
+    }
+    // The indicator comes with the NF-e delivered, at least one.
+    g.wCampo(tcStr, "#", "indPrestacaoParcial", 1, 1, 1, ToCode(TIndicador::tiSim),
+             "Indicador de Prestação parcial");
+    for (const auto& nfe : cte.infNFePrestParcial) {
+        g.wGrupo("infNFePrestParcial", "#");
+        gerarChave("#", "chNFe", nfe.chNFe, "Nota Fiscal Eletrônica");
+        g.wGrupo("/infNFePrestParcial");
+    }
+    if (cte.infNFePrestParcial.Empty()) {
+        g.wAlerta("#", "infNFePrestParcial", "NF-e entregues da prestação parcial",
+                  "Nenhum valor informado");
     }
 }
 
@@ -107,6 +126,7 @@ void TMDFeW::gerarInfDoc() {
                                  "Quantidade Parcial");
                         g.wGrupo("/infEntregaParcial");
                     }
+                    gerarPrestacaoParcial(cte);
                 }
                 g.wGrupo("/infCTe");
             }

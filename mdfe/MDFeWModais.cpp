@@ -88,11 +88,18 @@ void TMDFeW::gerarAquav() {
                      "Identificação da Unidade de Transporte");
             g.wCampo(tcStr, "#024", "tpUnidTranspVazia", 1, 1, 1, ToCode(u.tpUnidTranspVazia),
                      "Tipo de Unidade de Transporte");
+            // Empty transport units are road tractors or trailers only.
+            if (u.tpUnidTranspVazia != TpcnUnidTransp::utRodoTracao &&
+                u.tpUnidTranspVazia != TpcnUnidTransp::utRodoReboque) {
+                g.wAlerta("#024", "tpUnidTranspVazia", "Tipo de Unidade de Transporte",
+                          "Conteúdo inválido");
+            }
             g.wGrupo("/infUnidTranspVazia");
         }
         if (a.infUnidTranspVazia.Count() >= 1000) {
             alertaOcorrencias("#22", "infUnidTranspVazia", 999);
         }
+        g.wCampo(tcStr, "#", "MMSI", 9, 9, 0, a.MMSI, "Maritime Mobile Service Identify");
     }
     g.wGrupo("/aquav");
 }
@@ -104,8 +111,11 @@ void TMDFeW::gerarFerrov() {
     g.wGrupo("trem", "#02");
     g.wCampo(tcStr, "#03", "xPref", 1, 10, 1, f.xPref, "Prefixo do Trem");
     if (v3()) {
-        g.wCampo(tcStr, "#04", "dhTrem", 25, 25, 1, dataHoraComFuso(f.dhTrem),
-                 "Data e Hora de liberação do Trem na origem");
+        // Optional in the 3.00a layout.
+        if (f.dhTrem.milliseconds() > 0) {
+            g.wCampo(tcStr, "#04", "dhTrem", 25, 25, 0, dataHoraComFuso(f.dhTrem),
+                     "Data e Hora de liberação do Trem na origem");
+        }
     } else {
         g.wCampo(tcDatHor, "#04", "dhTrem", 19, 19, 0, f.dhTrem,
                  "Data e Hora de liberação do Trem na origem");

@@ -74,6 +74,18 @@ void TMDFeW::gerarInfANTT() {
         } else {
             g.wCampoCNPJCPF("#16", "#17", c.CNPJCPF);
         }
+        if (c.infContrato.Informado()) {
+            g.wGrupo("infContrato", "#");
+            g.wCampo(tcStr, "#", "NroContrato", 2, 20, 1, c.infContrato.NroContrato,
+                     "Número do contrato");
+            g.wCampo(tcDe2, "#", "vContratoGlobal", 1, 15, 1, c.infContrato.vContratoGlobal,
+                     "Valor global do contrato");
+            if (c.infContrato.vContratoGlobal.isZero()) {
+                g.wAlerta("#", "vContratoGlobal", "Valor global do contrato",
+                          "Nenhum valor informado");
+            }
+            g.wGrupo("/infContrato");
+        }
         g.wGrupo("/infContratante");
     }
     if (antt.infContratante.Count() > 990) {
@@ -108,16 +120,24 @@ void TMDFeW::gerarValePed(const TvalePed& valePed) {
         g.wCampo(tcStr, "#27", "nCompra", 1, 20, 0, disp.nCompra, "Número do comprovante de compra");
         if (v3()) {
             g.wCampo(tcDe2, "#20", "vValePed", 1, 15, 1, disp.vValePed, "Valor do Vale-Pedagio");
+            if (disp.tpValePed) {
+                g.wCampo(tcStr, "#", "tpValePed", 2, 2, 0, ToCode(*disp.tpValePed),
+                         "Tipo do Vale Pedagio");
+            }
         }
         g.wGrupo("/disp");
     }
     if (valePed.disp.Count() > 990) {
         alertaOcorrencias("#24", "disp", 990);
     }
+    if (v3() && valePed.categCombVeic) {
+        g.wCampo(tcStr, "#", "categCombVeic", 2, 2, 0, ToCode(*valePed.categCombVeic),
+                 "Categoria de Combinação Veicular");
+    }
     g.wGrupo("/valePed");
 }
 
-void TMDFeW::gerarInfPag(const TinfPagCollectionItem& pag) { GerarInfPag(Gerador, pag, true); }
+void TMDFeW::gerarInfPag(const TinfPagCollectionItem& pag) { GerarInfPag(Gerador, pag, true, true); }
 
 void TMDFeW::gerarProp(const Tprop& prop, bool reboque) {
     auto& g = Gerador;
@@ -136,6 +156,9 @@ void TMDFeW::gerarProp(const Tprop& prop, bool reboque) {
     g.wCampo(tcStr, ids.nome, "xNome", 2, 60, 1, prop.xNome, "Razão Social ou Nome");
     if (prop.IE == "ISENTO") {
         g.wCampo(tcStr, ids.ie, "IE", 0, 14, 1, "ISENTO", "Inscrição Estadual");
+    } else if (prop.IE.starts_with("PR")) {
+        // A rural producer of Paraná keeps the letters of its registration.
+        g.wCampo(tcStr, ids.ie, "IE", 6, 10, 1, "PR" + DigitsOnly(prop.IE), "Inscrição Estadual");
     } else if (!prop.IE.empty()) {
         g.wCampo(tcStr, ids.ie, "IE", 2, 14, 1, DigitsOnly(prop.IE), "Inscrição Estadual");
     } else {
@@ -170,8 +193,13 @@ void TMDFeW::gerarVeicTracao() {
         alertaOcorrencias("#18", "condutor", 10);
     }
     g.wCampo(tcStr, "#21", "tpRod", 2, 2, 1, ToCode(v.tpRod), "Tipo de Rodado");
+    // "Not applicable" is no wheel type of the 3.00 layout.
+    if (v3() && v.tpRod == TpcteTipoRodado::trNaoAplicavel) {
+        g.wAlerta("#21", "tpRod", "Tipo de Rodado", "Conteúdo inválido");
+    }
     g.wCampo(tcStr, "#22", "tpCar", 2, 2, 1, ToCode(v.tpCar), "Tipo de Carroceria");
-    g.wCampo(tcStr, "#23", "UF", 2, 2, 1, v.UF, "Código do UF (Unidade da Federação)");
+    // The vehicle's licensing state is optional in the 3.00a layout.
+    g.wCampo(tcStr, "#23", "UF", 2, 2, v3() ? 0 : 1, v.UF, "Código do UF (Unidade da Federação)");
     g.wGrupo("/veicTracao");
 }
 
@@ -188,7 +216,8 @@ void TMDFeW::gerarVeicReboque() {
         g.wCampo(tcInt, "#29", "capM3", 1, 3, 0, r.capM3, "Capacidade em m3");
         gerarProp(r.prop, true);
         g.wCampo(tcStr, "#38", "tpCar", 2, 2, 1, ToCode(r.tpCar), "Tipo de Carroceria");
-        g.wCampo(tcStr, "#39", "UF", 2, 2, 1, r.UF, "Código do UF (Unidade da Federação)");
+        g.wCampo(tcStr, "#39", "UF", 2, 2, v3() ? 0 : 1, r.UF,
+                 "Código do UF (Unidade da Federação)");
         g.wGrupo("/veicReboque");
     }
     if (reboques.Count() > 3) {

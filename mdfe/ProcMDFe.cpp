@@ -1,5 +1,6 @@
 #include "mdfe/ProcMDFe.h"
 
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ChaveAcesso.h"
 #include "mdfe/TimeZoneConf.h"
 #include "mdfe/UF.h"
@@ -61,7 +62,7 @@ std::string TProcMDFe::XMLProtMDFe(std::string_view versaoAtributo) const {
     std::string x;
     x.reserve(512);
     x.append("<protMDFe ").append(versaoAtributo).append(">");
-    x.append("<infProt>");
+    x.append(Id.empty() ? "<infProt>" : "<infProt Id=\"" + EscapeXml(Id) + "\">");
     x.append("<tpAmb>").append(ToCode(tpAmb)).append("</tpAmb>");
     x.append("<verAplic>").append(EscapeXml(verAplic)).append("</verAplic>");
     x.append("<chMDFe>").append(EscapeXml(chMDFe)).append("</chMDFe>");
@@ -78,8 +79,25 @@ std::string TProcMDFe::XMLProtMDFe(std::string_view versaoAtributo) const {
         x.append("<xMsg>").append(EscapeXml(xMsg)).append("</xMsg>");
         x.append("</infFisco>");
     }
+    if (!signature.DigestValue.empty()) {
+        TSignature s = signature;
+        s.GerarXML();
+        x.append(s.Gerador.ArquivoFormatoXML);
+    }
     x.append("</protMDFe>");
     return x;
+}
+
+std::string TProcMDFe::AtributosConexao() const {
+    std::string a;
+    for (const auto& [nome, valor] : {std::pair<const char*, const std::string*>{"ipTransmissor", &ipTransmissor},
+                                      {"nPortaCon", &nPortaCon},
+                                      {"dhConexao", &dhConexao}}) {
+        if (!valor->empty()) {
+            a.append(" ").append(nome).append("=\"").append(EscapeXml(*valor)).append("\"");
+        }
+    }
+    return a;
 }
 
 bool TProcMDFe::GerarXML() {
@@ -92,13 +110,11 @@ bool TProcMDFe::GerarXML() {
     std::string xmlProt = XML_Prot;
     if (xmlMDFe.empty() && xmlProt.empty()) {
         // Built from a manifest file and the protocol fields.
-        std::ifstream in(PathMDFe, std::ios::binary);
-        if (PathMDFe.empty() || !in) {
+        std::error_code erro;
+        if (PathMDFe.empty() || !std::filesystem::is_regular_file(PathMDFe, erro)) {
             g.wAlerta("XR04", "MDFe", "MDFe", "Arquivo não encontrado");
         } else {
-            std::ostringstream text;
-            text << in.rdbuf();
-            xmlMDFe = text.str();
+            xmlMDFe = LerArquivoTexto(PathMDFe);
         }
         if (chMDFe.empty() || nProt.empty()) {
             g.wAlerta("XR01", "protMDFe/nProt", "Número do Protocolo", "Nenhum valor informado");

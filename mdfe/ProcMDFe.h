@@ -4,6 +4,7 @@
 #include "mdfe/DateTime.h"
 #include "mdfe/Gerador.h"
 #include "mdfe/ServicosMDFe.h"
+#include "mdfe/Signature.h"
 
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     std::string xMotivo;
     int cMsg = 0;
     std::string xMsg;
+    std::string Id;           // attribute of infProt, when the authority gives one
+    TSignature signature;     // the authority's signature of the protocol, when it signs it
+    std::string ipTransmissor; // connection data the authority puts on mdfeProc
+    std::string nPortaCon;
+    std::string dhConexao;
     std::string Versao; // service version, e.g. "3.00"
 
     std::string XML_MDFe; // text of the signed manifest
@@ -45,6 +51,8 @@ public:
     // whole attribute, e.g. versao="3.00". dhRecbto carries the UTC offset of the state of the
     // key, and the texts are XML-escaped.
     std::string XMLProtMDFe(std::string_view versaoAtributo) const;
+    // The connection attributes for mdfeProc (each with a leading blank), those given only.
+    std::string AtributosConexao() const;
 
     // The values; the generator is a work area, not part of the value.
     friend bool operator==(const TProcMDFe& a, const TProcMDFe& b) {
@@ -52,7 +60,9 @@ public:
                a.PathRetConsSitMDFe == b.PathRetConsSitMDFe && a.tpAmb == b.tpAmb &&
                a.verAplic == b.verAplic && a.chMDFe == b.chMDFe && a.dhRecbto == b.dhRecbto &&
                a.nProt == b.nProt && a.digVal == b.digVal && a.cStat == b.cStat &&
-               a.xMotivo == b.xMotivo && a.cMsg == b.cMsg && a.xMsg == b.xMsg &&
+               a.xMotivo == b.xMotivo && a.cMsg == b.cMsg && a.xMsg == b.xMsg && a.Id == b.Id &&
+               a.signature == b.signature && a.ipTransmissor == b.ipTransmissor &&
+               a.nPortaCon == b.nPortaCon && a.dhConexao == b.dhConexao &&
                a.Versao == b.Versao && a.XML_MDFe == b.XML_MDFe && a.XML_Prot == b.XML_Prot;
     }
 };

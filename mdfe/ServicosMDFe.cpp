@@ -65,6 +65,8 @@ std::string SchemaName(TSchemaMDFe schema) {
         {schconsMDFeNaoEnc, "consMDFeNaoEnc"},
         {schevInclusaoDFeMDFe, "evInclusaoDFeMDFe"},
         {schevPagtoOperMDFe, "evPagtoOperMDFe"},
+        {schevConfirmaServMDFe, "evConfirmaServMDFe"},
+        {schevAlteracaoPagtoServMDFe, "evAlteracaoPagtoServMDFe"},
     };
     return detail::EnumToCode<TSchemaMDFe>(kNames, schema);
 }

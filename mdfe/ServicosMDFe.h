@@ -41,7 +41,9 @@ enum class TSchemaMDFe {
     schdistDFeInt,
     schconsMDFeNaoEnc,
     schevInclusaoDFeMDFe,
-    schevPagtoOperMDFe
+    schevPagtoOperMDFe,
+    schevConfirmaServMDFe,
+    schevAlteracaoPagtoServMDFe
 };
 
 // What the engine is doing; shown to the operator while a service runs.

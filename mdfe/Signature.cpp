@@ -63,4 +63,11 @@ bool TSignature::GerarXML() {
     return g.ListaDeAlertas.empty();
 }
 
+void LerAssinatura(TLeitor& l, TSignature& s) {
+    s.URI = l.rAtributo("URI", "Reference");
+    s.DigestValue = l.rTexto("DigestValue");
+    s.SignatureValue = l.rTexto("SignatureValue");
+    s.X509Certificate = l.rTexto("X509Certificate");
+}
+
 } // namespace varmet::mdfe

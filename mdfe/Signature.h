@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mdfe/Gerador.h"
+#include "mdfe/Leitor.h"
 
 #include <string>
 
@@ -33,5 +34,8 @@ public:
                a.SignatureValue == b.SignatureValue && a.X509Certificate == b.X509Certificate;
     }
 };
+
+// Reads the four values from the reader's current group (a Signature element).
+void LerAssinatura(TLeitor& l, TSignature& s);
 
 } // namespace varmet::mdfe

@@ -1,5 +1,10 @@
 #include "mdfe/TabelaCodigos.h"
 
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/LeituraCodigo.h"
+
+#include <string>
+
 namespace varmet::mdfe::detail {
 
 namespace {
@@ -19,3 +24,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 } // namespace varmet::mdfe::detail
+
+namespace varmet::mdfe {
+
+void ErroCodigoDesconhecido(std::string_view tag, std::string_view codigo) {
+    throw ErroMDFe("Tag <" + std::string(tag) + "> com código desconhecido: \"" + std::string(codigo) +
+                   "\"");
+}
+
+} // namespace varmet::mdfe

@@ -8,11 +8,13 @@
 
 namespace varmet::mdfe {
 
-// One entry of a code table: an enumerator and its code text in the XML layout.
+// One entry of a code table: an enumerator, its code text in the XML layout and, where the
+// layout gives one, the text that describes the code to a person.
 template <class E>
 struct CodePair {
     E value;
     std::string_view code;
+    std::string_view texto{};
 };
 
 // Specialised once per coded enumeration with `static std::span<const CodePair<E>> Pairs();`
@@ -62,6 +64,18 @@ E CodeToEnum(std::span<const CodePair<E>> pairs, std::string_view code, bool& ok
 template <CodedEnum E>
 std::string ToCode(E value) {
     return detail::EnumToCode(CodeTable<E>::Pairs(), value);
+}
+
+// The layout's text of a value ("Granel pressurizada"); empty for a value outside the table or
+// a table without texts.
+template <CodedEnum E>
+std::string Descricao(E value) {
+    for (const auto& p : CodeTable<E>::Pairs()) {
+        if (p.value == value) {
+            return std::string(p.texto);
+        }
+    }
+    return {};
 }
 
 // Layout code → value; a code outside the table gives the table's first value and ok = false.

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace varmet::mdfe {
 
@@ -122,200 +121,39 @@ constexpr std::array<bool, 256> makeEscapedTable() {
 }
 constexpr std::array<bool, 256> kEscapado = makeEscapedTable();
 
-int hexValue(char32_t c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<int>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<int>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<int>(c - 'A' + 10);
-    }
-    return -1;
+// A character XML 1.0 allows in a document.
+bool xmlChar(char32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t pos = s.find(from);
-    if (pos == std::string::npos) {
-        return;
+// The character of a reference body ("amp", "#233", "#xE9"); false for anything an XML parser
+// would not accept.
+bool referenceChar(std::string_view body, char32_t& cp) {
+    static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}};
+    for (const auto& [name, c] : kNamed) {
+        if (body == name) {
+            cp = c;
+            return true;
+        }
     }
-    std::string out;
-    out.reserve(s.size());
-    std::size_t last = 0;
-    while (pos != std::string::npos) {
-        out.append(s, last, pos - last);
-        out.append(to);
-        last = pos + from.size();
-        pos = s.find(from, last);
+    if (body.size() < 2 || body[0] != '#') {
+        return false;
     }
-    out.append(s, last, std::string::npos);
-    s.swap(out);
+    const bool hex = body[1] == 'x';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) {
+        return false;
+    }
+    std::uint32_t v = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !xmlChar(v)) {
+        return false;
+    }
+    cp = v;
+    return true;
 }
-
-// Replaces, again and again, the first "&#x" reference by the characters of its hexadecimal
-// digit pairs (or by the digits themselves when a pair is not hexadecimal), as a loop of
-// "replace the first reference" would, in about linear time. The text is held as code points in
-// slots; consumed characters are marked deleted instead of being moved. A replacement is never
-// longer than its reference, so it goes into the reference's own slots, and the (at most two)
-// characters before the reference are moved back in front of it, because they may form a new
-// "&#x" with what the replacement brings.
-class HexDecoder {
-public:
-    explicit HexDecoder(std::string_view text) {
-        w_.reserve(text.size());
-        for (std::size_t i = 0; i < text.size();) {
-            w_.push_back(decodeUtf8(text, i));
-        }
-        deleted_.assign(w_.size(), false);
-        nextSemi_.assign(w_.size() + 1, kNone);
-        for (std::size_t k = w_.size(); k-- > 0;) {
-            nextSemi_[k] = w_[k] == U';' ? k : nextSemi_[k + 1];
-        }
-    }
-
-    std::string run() {
-        std::u32string out;
-        out.reserve(w_.size());
-        std::size_t i = 0;
-        // Live slots of the last two characters scanned (candidates for "&" and "#").
-        for (;;) {
-            std::size_t a = kNone, b = kNone, c = kNone;
-            std::size_t j = i;
-            std::size_t appendedFrom = out.size();
-            for (; j < w_.size(); ++j) {
-                if (deleted_[j]) {
-                    continue;
-                }
-                out.push_back(w_[j]);
-                a = b;
-                b = c;
-                c = j;
-                if (a != kNone && w_[a] == U'&' && w_[b] == U'#' && w_[c] == U'x' &&
-                    out.size() - appendedFrom >= 3) {
-                    break;
-                }
-            }
-            if (j >= w_.size()) {
-                break;
-            }
-            out.resize(out.size() - 3);
-            replace(a, b, c, out);
-            i = resumeAt_;
-        }
-        std::string result;
-        result.reserve(out.size());
-        for (const char32_t cp : out) {
-            appendUtf8(cp, result);
-        }
-        return result;
-    }
-
-private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    // First live ";" at or after slot j.
-    std::size_t semiFrom(std::size_t j) {
-        if (j >= w_.size()) {
-            return kNone;
-        }
-        std::size_t s = nextSemi_[j];
-        while (s != kNone && deleted_[s]) {
-            s = nextSemi_[s + 1];
-        }
-        // Path compression: every entry on the way now points at the answer.
-        for (std::size_t k = j; nextSemi_[k] != s;) {
-            const std::size_t seguinte = nextSemi_[k] + 1;
-            nextSemi_[k] = s;
-            k = seguinte;
-        }
-        return s;
-    }
-
-    void write(std::size_t slot, char32_t cp) {
-        w_[slot] = cp;
-        deleted_[slot] = false;
-    }
-
-    // Refreshes the ";" index of slots [from, to) after they were written.
-    void reindex(std::size_t from, std::size_t to) {
-        for (std::size_t k = to; k-- > from;) {
-            nextSemi_[k] = (!deleted_[k] && w_[k] == U';') ? k : nextSemi_[k + 1];
-        }
-    }
-
-    void replace(std::size_t a, std::size_t b, std::size_t c, std::u32string& out) {
-        const std::size_t semi = semiFrom(c + 1);
-        const std::size_t end = semi == kNone ? w_.size() : semi + 1;
-        const std::size_t back = std::min<std::size_t>(2, out.size());
-
-        // Parse the digit pairs of the live characters between "x" and ";" (an odd last
-        // character is dropped unread).
-        const std::size_t hexEnd = semi == kNone ? w_.size() : semi;
-        repl_.clear();
-        bool valid = true;
-        for (std::size_t k = nextLive(c + 1, hexEnd); k != kNone;) {
-            const std::size_t k2 = nextLive(k + 1, hexEnd);
-            if (k2 == kNone) {
-                break;
-            }
-            const int hi = hexValue(w_[k]);
-            const int lo = hexValue(w_[k2]);
-            if (hi < 0 || lo < 0) {
-                valid = false;
-                break;
-            }
-            repl_.push_back(cp1252ToUnicode(static_cast<unsigned>(hi * 16 + lo)));
-            k = nextLive(k2 + 1, hexEnd);
-        }
-
-        if (!valid) {
-            // The digits stay where they are; "&#x" and ";" go.
-            deleted_[a] = deleted_[b] = deleted_[c] = true;
-            if (semi != kNone) {
-                deleted_[semi] = true;
-            }
-            const std::size_t slots[3] = {a, b, c};
-            for (std::size_t k = 0; k < back; ++k) {
-                write(slots[3 - back + k], out[out.size() - back + k]);
-            }
-            out.resize(out.size() - back);
-            resumeAt_ = back > 0 ? slots[3 - back] : c + 1;
-            return;
-        }
-        const std::size_t replBegin = end - repl_.size();
-        const std::size_t writeBegin = replBegin - back;
-        for (std::size_t k = a; k < writeBegin; ++k) {
-            deleted_[k] = true;
-        }
-        for (std::size_t k = 0; k < back; ++k) {
-            write(writeBegin + k, out[out.size() - back + k]);
-        }
-        for (std::size_t k = 0; k < repl_.size(); ++k) {
-            write(replBegin + k, repl_[k]);
-        }
-        out.resize(out.size() - back);
-        reindex(writeBegin, end);
-        resumeAt_ = writeBegin;
-    }
-
-    std::size_t nextLive(std::size_t from, std::size_t to) const {
-        for (std::size_t k = from; k < to; ++k) {
-            if (!deleted_[k]) {
-                return k;
-            }
-        }
-        return kNone;
-    }
-
-    std::u32string w_;
-    std::vector<bool> deleted_;
-    std::vector<std::size_t> nextSemi_;
-    std::u32string repl_;
-    std::size_t resumeAt_ = 0;
-};
-
-std::string decodeHexReferences(std::string_view text) { return HexDecoder(text).run(); }
 
 } // namespace
 
@@ -616,9 +454,8 @@ std::string FilterXmlText(std::string_view text, bool retirarEspacos, bool retir
 }
 
 std::string DecodeXmlText(std::string_view text) {
-    std::string s(text);
-    const auto cdata = s.find("<![CDATA[");
-    if (cdata != std::string::npos) {
+    if (const auto cdata = text.find("<![CDATA["); cdata != std::string_view::npos) {
+        std::string s(text);
         s.erase(cdata, 9);
         const auto close = s.find("]]>");
         if (close != std::string::npos) {
@@ -626,17 +463,40 @@ std::string DecodeXmlText(std::string_view text) {
         }
         return std::string(TrimBlanks(s));
     }
-    if (s.find('&') != std::string::npos) {
-        replaceAll(s, "&amp;", "&");
-        replaceAll(s, "&lt;", "<");
-        replaceAll(s, "&gt;", ">");
-        replaceAll(s, "&quot;", "\"");
-        replaceAll(s, "&#39;", "'");
-        if (s.find("&#x") != std::string::npos) {
-            s = decodeHexReferences(s);
+    text = TrimBlanks(text);
+    std::string out;
+    out.reserve(text.size());
+    // One pass, as an XML parser reads: the text a reference yields is never read again.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto amp = text.find('&', i);
+        out.append(text.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        const auto semi = text.find(';', amp + 1);
+        char32_t cp = 0;
+        if (semi != std::string_view::npos && semi - amp <= 12 &&
+            referenceChar(text.substr(amp + 1, semi - amp - 1), cp)) {
+            appendUtf8(cp, out);
+            i = semi + 1;
+        } else {
+            out += '&';
+            i = amp + 1;
         }
     }
-    return std::string(TrimBlanks(s));
+    return std::string(TrimBlanks(out));
+}
+
+std::string Trecho(std::string_view texto, std::size_t maximo) {
+    if (texto.size() <= maximo) {
+        return std::string(texto);
+    }
+    std::size_t fim = maximo;
+    // Cut before a character, not inside one.
+    while (fim > 0 && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) {
+        --fim;
+    }
+    return std::string(texto.substr(0, fim)) + "… (" + std::to_string(texto.size()) + " bytes)";
 }
 
 } // namespace varmet::mdfe

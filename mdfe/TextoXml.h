@@ -52,9 +52,15 @@ void FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcent
 std::string FilterXmlText(std::string_view text, bool retirarEspacos, bool retirarAcentos,
                           std::string_view quebraLinha, bool escapar = true);
 
-// Reverses the escaping of element text: a CDATA section loses its markers; otherwise the five
-// entities are replaced (in the order &amp; &lt; &gt; &quot; &#39;) and each "&#x…;" becomes the
-// Windows-1252 characters of its hexadecimal digit pairs. The result is trimmed.
+// Reverses the escaping of element text as an XML parser reads it, in one pass: "&amp;",
+// "&lt;", "&gt;", "&quot;", "&apos;" and character references ("&#233;", "&#xE9;") become their
+// characters (UTF-8); a reference an XML parser would refuse stays as written. A CDATA section
+// (only in text that did not pass through TextoParaLeitura) loses its markers and nothing else
+// changes. The result is trimmed.
 std::string DecodeXmlText(std::string_view text);
+
+// At most `maximo` bytes of a text for a message (cut between characters), with its size
+// named when it was cut: an error never repeats a whole document.
+std::string Trecho(std::string_view texto, std::size_t maximo = 100);
 
 } // namespace varmet::mdfe

@@ -84,7 +84,10 @@ constexpr Evento kEventos[] = {
     {teEncerramentoFisco, "310112", "EncerramentoFisco"},
     {teComprEntregaNFe, "110130", "ComprEntregaNFe"},
     {teCancComprEntregaNFe, "110131", "CancComprEntregaNFe"},
-    {teAtorInteressadoNFe, "110150", "AtorInteressadoNFe"},};
+    {teAtorInteressadoNFe, "110150", "AtorInteressadoNFe"},
+    {teConfirmaServMDFe, "110117", "ConfirmaServMDFe"},
+    {teAlteracaoPagtoServMDFe, "110118", "AlteracaoPagtoServMDFe"},
+};
 
 constexpr auto kPairs = [] {
     std::array<CodePair<TpcnTpEvento>, std::size(kEventos)> pairs{};
@@ -98,6 +101,7 @@ constexpr auto kPairs = [] {
 constexpr CodePair<TpcnTpEvento> kPairsMDFe[] = {
     {teNaoMapeado, "-99999"},       {teCancelamento, "110111"},      {teEncerramento, "110112"},
     {teInclusaoCondutor, "110114"}, {teInclusaoDFe, "110115"},       {tePagamentoOperacao, "110116"},
+    {teConfirmaServMDFe, "110117"}, {teAlteracaoPagtoServMDFe, "110118"},
     {teEncerramentoFisco, "310112"}, {teRegistroPassagemBRId, "510620"},
 };
 

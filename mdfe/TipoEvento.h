@@ -78,10 +78,12 @@ enum class TpcnTpEvento {
     teEncerramentoFisco,
     teComprEntregaNFe,
     teCancComprEntregaNFe,
-    teAtorInteressadoNFe
+    teAtorInteressadoNFe,
+    teConfirmaServMDFe,      // 110117, confirmation of the transport service
+    teAlteracaoPagtoServMDFe // 110118, change of the service's payment
 };
 
-// The table of all 67 kinds: ToCode(kind) gives its event code. FromCode over this table
+// The table of all kinds: ToCode(kind) gives its event code. FromCode over this table
 // resolves shared codes to the last kind holding them; MDF-e readers use TpEventoMDFeFromCode.
 VARMET_MDFE_CODE_TABLE(TpcnTpEvento);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace varmet::report {
 
@@ -25,8 +26,18 @@ constexpr double kAlturaQR = 136;
 constexpr double kLarguraBarras = 286;
 constexpr double kAlturaBarras = 54;
 
-// A framed table: title line, column captions and one line per row (rows that do not fit are
-// left out).
+// Parts of a framed table: the title line and the column captions above the rows.
+constexpr double kTopoTabela = 23;
+constexpr double kLinhaTabela = 10;
+constexpr double kEntrePares = 3;
+// A pair of road tables is never shorter than in the one-sheet design (seven rows).
+constexpr double kAlturaParMinima =
+    (TfrlDAMDFeRLRetrato::kRodoviario - kEspaco - kEntrePares) / 2;
+
+double AlturaTabela(std::size_t linhas) { return kTopoTabela + kLinhaTabela * linhas + 2; }
+
+// A framed table: title line, column captions and one line per row. Road tables are sized to
+// hold their rows; the water terminals' tables have room for the layout's five.
 void Tabela(QPainter& p, const QRectF& r, const QString& titulo,
             const std::vector<std::pair<QString, double>>& colunas,
             const std::vector<std::vector<std::string>>& linhas) {
@@ -45,14 +56,24 @@ void Tabela(QPainter& p, const QRectF& r, const QString& titulo,
     p.drawLine(QPointF(r.x(), y), QPointF(r.right(), y));
     y += 1;
     for (const auto& linha : linhas) {
-        if (y + 10 > r.bottom()) {
+        if (y + kLinhaTabela > r.bottom() + 0.5) {
             break;
         }
         for (std::size_t c = 0; c < colunas.size() && c < linha.size(); ++c) {
-            Texto(p, QRectF(xs[c], y, (r.width() - 6) * colunas[c].second, 10), Q(linha[c]), 6.5);
+            Texto(p, QRectF(xs[c], y, (r.width() - 6) * colunas[c].second, kLinhaTabela),
+                  Q(linha[c]), 6.5);
         }
-        y += 10;
+        y += kLinhaTabela;
     }
+}
+
+// Rows [inicio, fim) of a list, each turned into the table's cells.
+template <class T, class F>
+std::vector<std::vector<std::string>> Linhas(const std::vector<T>& itens, std::size_t inicio,
+                                             std::size_t fim, F celulas) {
+    std::vector<std::vector<std::string>> r;
+    for (std::size_t i = inicio; i < fim && i < itens.size(); ++i) r.push_back(celulas(itens[i]));
+    return r;
 }
 
 void DesenharQR(QPainter& p, const QRectF& moldura, const std::string& texto) {
@@ -83,7 +104,7 @@ void DesenharQR(QPainter& p, const QRectF& moldura, const std::string& texto) {
 double TfrlDAMDFeRLRetrato::AlturaModal(bool primeira) const {
     switch (Dados().tipoModal) {
     case TModalMDFe::moRodoviario:
-        return primeira ? kRodoviario : 0;
+        return 0; // laid out by its rows (Preparar)
     case TModalMDFe::moAereo:
         return primeira ? kAereo : 0;
     case TModalMDFe::moFerroviario:
@@ -94,16 +115,55 @@ double TfrlDAMDFeRLRetrato::AlturaModal(bool primeira) const {
     return 0;
 }
 
+std::size_t TfrlDAMDFeRLRetrato::LinhasDoPar(int par) const {
+    const auto& d = Dados();
+    return par == 0 ? std::max(d.placas.size(), d.condutores.size())
+                    : std::max(d.valesPedagio.size(), d.seguros.size());
+}
+
 void TfrlDAMDFeRLRetrato::Preparar(const QSizeF& area) {
     area_ = area;
-    paginas_.assign(1, {});
+    folhas_.assign(1, {});
     const auto& d = Dados();
+    const double titulo = d.relacaoDocumentos ? kTituloRelacao : 0;
+    const double seguintes = area.height() - kCabecalho - AlturaModal(false) - titulo;
+    double livre = area.height() - kCabecalho - kChaveTotais - AlturaModal(true) - titulo - kRodape;
+    const auto novaFolha = [&] {
+        folhas_.emplace_back();
+        livre = seguintes;
+    };
+
+    if (d.tipoModal == TModalMDFe::moRodoviario) {
+        for (int par = 0; par < 2; ++par) {
+            const std::size_t total = LinhasDoPar(par);
+            std::size_t inicio = 0;
+            do {
+                const double espaco = livre - (par == 0 && inicio == 0 ? 0 : kEntrePares) - kEspaco;
+                const double cabem = std::floor((espaco - AlturaTabela(0)) / kLinhaTabela);
+                const std::size_t restam = total - inicio;
+                if (restam > 0 && cabem < 1) {
+                    novaFolha();
+                    continue;
+                }
+                const std::size_t fim =
+                    inicio + std::min(restam, static_cast<std::size_t>(std::max(cabem, 0.0)));
+                double altura = AlturaTabela(fim - inicio);
+                // A pair shown whole keeps the design's minimum height when there is room.
+                if (inicio == 0 && fim == total)
+                    altura = std::min(std::max(altura, kAlturaParMinima), espaco);
+                folhas_.back().rodoviario.push_back({par, inicio, fim, altura});
+                livre -= altura + (par == 0 && inicio == 0 ? 0 : kEntrePares);
+                inicio = fim;
+                if (inicio < total)
+                    novaFolha();
+            } while (inicio < total);
+        }
+        livre -= kEspaco;
+    }
+
     if (!d.relacaoDocumentos) {
         return;
     }
-    const double primeira =
-        area.height() - kCabecalho - kChaveTotais - AlturaModal(true) - kTituloRelacao - kRodape;
-    const double seguintes = area.height() - kCabecalho - AlturaModal(false) - kTituloRelacao;
     std::vector<LinhaLista> linhas;
     std::vector<double> alturas;
     for (std::size_t m = 0; m < d.municipios.size(); ++m) {
@@ -115,32 +175,36 @@ void TfrlDAMDFeRLRetrato::Preparar(const QSizeF& area) {
             alturas.push_back(kLinhaDocumento);
         }
     }
-    double livre = primeira;
     for (std::size_t i = 0; i < linhas.size(); ++i) {
         // A municipality's title goes to the next sheet with its first documents.
         const double precisa =
             alturas[i] + (linhas[i].par < 0 && i + 1 < linhas.size() && linhas[i + 1].par >= 0
                               ? alturas[i + 1]
                               : 0);
-        if (precisa > livre && !paginas_.back().empty()) {
-            paginas_.emplace_back();
-            livre = seguintes;
+        const Folha& atual = folhas_.back();
+        if (precisa > livre && (!atual.linhas.empty() || !atual.rodoviario.empty())) {
+            novaFolha();
         }
-        paginas_.back().push_back(linhas[i]);
+        folhas_.back().linhas.push_back(linhas[i]);
         livre -= alturas[i];
     }
 }
 
 void TfrlDAMDFeRLRetrato::DesenharPagina(QPainter& p, int pagina) const {
     const bool primeira = pagina == 1;
+    const Folha& folha = folhas_.at(static_cast<std::size_t>(pagina - 1));
     double y = Cabecalho(p, 0, pagina);
     if (primeira) {
         y = ChaveTotais(p, y);
     }
-    y = Modal(p, y, primeira);
-    if (Dados().relacaoDocumentos) {
+    y = Modal(p, y, folha, primeira);
+    // The list's title goes where its lines are (on the first sheet also for an empty list); a
+    // sheet given to the road tables alone has none.
+    const bool listaVazia = std::all_of(folhas_.begin(), folhas_.end(),
+                                        [](const Folha& f) { return f.linhas.empty(); });
+    if (Dados().relacaoDocumentos && (!folha.linhas.empty() || (primeira && listaVazia))) {
         y = TituloRelacao(p, y);
-        Lista(p, y, paginas_.at(static_cast<std::size_t>(pagina - 1)));
+        Lista(p, y, folha.linhas);
     }
     if (primeira) {
         Rodape(p);
@@ -300,43 +364,59 @@ double TfrlDAMDFeRLRetrato::ChaveTotais(QPainter& p, double y) const {
     return y + kChaveTotais;
 }
 
-double TfrlDAMDFeRLRetrato::Modal(QPainter& p, double y, bool primeira) const {
+double TfrlDAMDFeRLRetrato::Rodoviario(QPainter& p, double y,
+                                       const TrechoRodoviario& t) const {
     const auto& d = Dados();
-    const double altura = AlturaModal(primeira);
-    const double w = area_.width();
-    const double meia = (w - 3) / 2;
-    if (d.tipoModal == TModalMDFe::moRodoviario && primeira) {
-        const double h = (altura - kEspaco - 3) / 2;
+    const double meia = (area_.width() - 3) / 2;
+    const QRectF esquerda(0, y, meia, t.altura);
+    const QRectF direita(meia + 3, y, meia, t.altura);
+    const QString continua = t.inicio > 0 ? QString::fromUtf8(" (continuação)") : QString();
+    if (t.par == 0) {
         std::vector<std::vector<std::string>> veiculos;
-        for (std::size_t i = 0; i < d.placas.size(); ++i) {
+        for (std::size_t i = t.inicio; i < t.fim && i < d.placas.size(); ++i) {
             veiculos.push_back({d.placas[i], d.rntrcs[i]});
         }
-        Tabela(p, QRectF(0, y, meia, h), QString::fromUtf8("Veículo"),
+        Tabela(p, esquerda, QString::fromUtf8("Veículo") + continua,
                {{QStringLiteral("Placa"), 0.5}, {QStringLiteral("RNTRC"), 0.5}}, veiculos);
-        std::vector<std::vector<std::string>> condutores;
-        for (const auto& [cpf, nome] : d.condutores) {
-            condutores.push_back({cpf, nome});
-        }
-        Tabela(p, QRectF(meia + 3, y, meia, h), QStringLiteral("Condutor"),
-               {{QStringLiteral("CPF"), 0.3}, {QStringLiteral("Nome"), 0.7}}, condutores);
-        std::vector<std::vector<std::string>> vales;
-        for (const auto& v : d.valesPedagio) {
-            vales.push_back({v[0], v[1], v[2]});
-        }
-        Tabela(p, QRectF(0, y + h + 3, meia, h), QString::fromUtf8("Vale Pedágio"),
+        Tabela(p, direita, QStringLiteral("Condutor") + continua,
+               {{QStringLiteral("CPF"), 0.3}, {QStringLiteral("Nome"), 0.7}},
+               Linhas(d.condutores, t.inicio, t.fim, [](const auto& c) {
+                   return std::vector<std::string>{c.first, c.second};
+               }));
+    } else {
+        Tabela(p, esquerda, QString::fromUtf8("Vale Pedágio") + continua,
                {{QString::fromUtf8("Responsável CNPJ"), 0.35},
                 {QStringLiteral("Fornecedor CNPJ"), 0.35},
                 {QStringLiteral("N. Comprovante"), 0.3}},
-               vales);
-        std::vector<std::vector<std::string>> seguros;
-        for (const auto& [seguradora, apolice] : d.seguros) {
-            seguros.push_back({seguradora, apolice});
-        }
-        Tabela(p, QRectF(meia + 3, y + h + 3, meia, h), Q(d.responsavelSeguro),
+               Linhas(d.valesPedagio, t.inicio, t.fim, [](const auto& v) {
+                   return std::vector<std::string>{v[0], v[1], v[2]};
+               }));
+        Tabela(p, direita, Q(d.responsavelSeguro) + continua,
                {{QStringLiteral("Nome da Seguradora"), 0.6},
                 {QString::fromUtf8("Número da Apólice"), 0.4}},
-               seguros);
-    } else if (d.tipoModal == TModalMDFe::moAquaviario) {
+               Linhas(d.seguros, t.inicio, t.fim, [](const auto& s) {
+                   return std::vector<std::string>{s.first, s.second};
+               }));
+    }
+    return y + t.altura;
+}
+
+double TfrlDAMDFeRLRetrato::Modal(QPainter& p, double y, const Folha& folha,
+                                  bool primeira) const {
+    const auto& d = Dados();
+    if (d.tipoModal == TModalMDFe::moRodoviario) {
+        if (folha.rodoviario.empty()) {
+            return y;
+        }
+        for (std::size_t i = 0; i < folha.rodoviario.size(); ++i) {
+            y = Rodoviario(p, y + (i > 0 ? kEntrePares : 0), folha.rodoviario[i]);
+        }
+        return y + kEspaco;
+    }
+    const double altura = AlturaModal(primeira);
+    const double w = area_.width();
+    const double meia = (w - 3) / 2;
+    if (d.tipoModal == TModalMDFe::moAquaviario) {
         Caixa(p, QRectF(0, y, meia * 0.5, 30), QString::fromUtf8("Código da Embarcação"),
               Q(d.codigoEmbarcacao), 8);
         Caixa(p, QRectF(meia * 0.5 + 3, y, w - meia * 0.5 - 3, 30),

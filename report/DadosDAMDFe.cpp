@@ -52,7 +52,8 @@ std::string ProtocoloAutorizacao(const TProcMDFe& p) {
 }
 
 void Protocolo(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosDAMDFe& d) {
-    if (m.Ide.tpEmis != TpcnTipoEmissao::teNormal) {
+    // Only a contingency issue waits for its authorisation; the special NFF regime does not.
+    if (m.Ide.tpEmis == TpcnTipoEmissao::teContingencia) {
         if (!m.procMDFe.nProt.empty()) {
             d.protocolo = ProtocoloAutorizacao(m.procMDFe);
         } else {
@@ -150,7 +151,8 @@ void Mensagens(const TMDFe& m, const engine::TMotorMDFeDAMDFeClass& conf, DadosD
     if (cStat == 101 || conf.Cancelada) {
         d.mensagem2 = "MDF-e CANCELADO";
     }
-    if (cStat == 100 && conf.Encerrado) {
+    // Authorised late (150) is authorised too.
+    if ((cStat == 100 || cStat == 150) && conf.Encerrado) {
         d.mensagem2 = "MDF-e ENCERRADO";
     }
     if (cStat == 110) {

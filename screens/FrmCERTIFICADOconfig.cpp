@@ -279,8 +279,8 @@ void TfrmCERTIFICADOconfig::Abrir() {
 void TfrmCERTIFICADOconfig::mostrarCertificado() {
     const std::string serie = edtCERTIFICADO_NUMERO->text().trimmed().toStdString();
     if (serie.empty()) {
-        lblCertificadoDados->setText("Nenhum certificado escolhido: importe o arquivo do "
-                                     "certificado (\"Importar...\") ou escolha-o (\"...\").");
+        lblCertificadoDados->setText(
+            "Nenhum certificado escolhido: use \"Importar...\" ou \"...\".");
         return;
     }
     const engine::RepositorioCertificados repositorio =

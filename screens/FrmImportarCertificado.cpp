@@ -4,6 +4,7 @@
 #include "data/Mascaras.h"
 #include "engine/ssl/RepositorioCertificados.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -45,7 +46,7 @@ TfrmImportarCertificado::TfrmImportarCertificado(config::Dialogos& dialogos,
     btnConfirmar->setText("Importar");
     EscolherArquivo = [this] {
         return QFileDialog::getOpenFileName(this, "Selecione o arquivo do certificado",
-                                            QString(),
+                                            QDir::homePath(),
                                             "Certificados digitais (*.pfx *.p12);;"
                                             "Todos os arquivos (*)")
             .toStdString();

@@ -47,4 +47,10 @@ void DialogosQt::mostrarEspera(const std::string& texto, int segundos) {
 
 void DialogosQt::fecharEspera() { FecharMensagemEspera(); }
 
+void DialogosQt::aguardar(const std::string& texto, int milissegundos) {
+    AguardarComMensagemEspera(dono(), TextoTela(texto), milissegundos);
+}
+
+void DialogosQt::atualizarTela() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }
+
 } // namespace varmet::ui

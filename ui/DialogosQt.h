@@ -25,6 +25,10 @@ public:
     void mensagem(const std::string& texto, const std::string& titulo, config::Icone icone) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
+    void aguardar(const std::string& texto, int milissegundos) override;
+    // Paints and answers the window system; the user's input waits (the wait message has the
+    // other windows disabled anyway).
+    void atualizarTela() override;
 
 private:
     QWidget* dono() const;

@@ -3,7 +3,6 @@
 #include "data/DataSet.h"
 #include "ui/DataSource.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -166,32 +165,39 @@ void TfrmDefaultCadastro::Confirmar() {
     } catch (const std::exception& e) {
         throw std::runtime_error(kErroConfirmar + std::string(e.what()));
     }
-    terminada_ = true;
     FAlterado = true;
-    done(QDialog::Accepted);
+    Encerrar(QDialog::Accepted);
 }
 
-void TfrmDefaultCadastro::desfazer() {
+void TfrmDefaultCadastro::Desfazer() {
     data::DataSet& ds = dataSetOperacao();
     ds.cancel();
     ds.connection().RollbackRetaining();
 }
 
 void TfrmDefaultCadastro::Cancelar() {
-    desfazer();
-    terminada_ = true;
+    Desfazer();
     FAlterado = false;
     FFecharOK = true;
-    done(QDialog::Rejected);
+    Encerrar(QDialog::Rejected);
 }
 
-void TfrmDefaultCadastro::closeEvent(QCloseEvent* evento) {
-    if (FFecharOK && !terminada_) {
-        // Closed after a failed "Confirmar": what was posted before the failure goes back.
-        Protegido([this] { desfazer(); });
+void TfrmDefaultCadastro::Encerrar(int resultado) {
+    terminada_ = true;
+    done(resultado);
+}
+
+void TfrmDefaultCadastro::done(int resultado) {
+    if (!terminada_) {
+        // Closed after a failed "Confirmar" (or by anything but the buttons): what was posted
+        // before goes back, as "Cancelar" does.
         terminada_ = true;
+        FAlterado = false;
+        FFecharOK = true;
+        Protegido([this] { Desfazer(); });
+        resultado = QDialog::Rejected;
     }
-    TfrmDefaultClean::closeEvent(evento);
+    TfrmDefaultClean::done(resultado);
 }
 
 } // namespace varmet::ui

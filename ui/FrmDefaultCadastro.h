@@ -30,9 +30,10 @@ namespace varmet::ui {
 //               "Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n" + message,
 //               shown while the screen stays open with the row as typed and nothing committed;
 //   "Cancelar"  cancels the pending edit and rolls the transaction back keeping its context.
-// Closing with the window's button is refused until one of the buttons was pressed; after a
-// failed "Confirmar" it is allowed and rolls back as "Cancelar" does, so that nothing half
-// written stays pending.
+// Closing with the window's button or Escape is refused until one of the buttons was pressed;
+// after a failed "Confirmar" it is allowed, and any close that is not a successful "Confirmar"
+// (Escape, the window's button, the window manager) runs the "Cancelar" path, so that nothing
+// half written stays pending.
 class TfrmDefaultCadastro : public TfrmDefaultClean {
     Q_OBJECT
 public:
@@ -61,13 +62,20 @@ public:
 
     void Confirmar() override;
     void Cancelar() override;
+    // Every way the screen closes ends here: unless a button finished the operation, what it
+    // left pending is undone first (Desfazer).
+    void done(int resultado) override;
 
 protected:
     // Runs when the screen is shown: caption suffix by operation, placement.
     virtual void PosOnShow();
     void showEvent(QShowEvent* evento) override;
-    void closeEvent(QCloseEvent* evento) override;
     bool event(QEvent* evento) override;
+    // The "Cancelar" path of a close that no button finished: cancels the pending edit and
+    // rolls the transaction back keeping its context. Sub-forms undo only their own row.
+    virtual void Desfazer();
+    // Closes with the result once the operation is finished (stored or undone).
+    void Encerrar(int resultado);
 
     std::string FCampoChave;
     data::TOperacao FOperacao = data::TOperacao::TIncluir;
@@ -77,7 +85,6 @@ private:
     static std::unique_ptr<TfrmDefaultCadastro> criar(const Fabrica& tela);
     data::DataSet& dataSetOperacao() const;
     void abrirNaChave(const std::string& campoChave, const data::Value& valor);
-    void desfazer();
 
     QString tituloBase_;
     bool terminada_ = false;  // a button finished the operation

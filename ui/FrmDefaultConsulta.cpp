@@ -238,10 +238,15 @@ void TfrmDefaultConsulta::Atualizar() {
     data::DataSet* lista = dtsDefault->dataSet();
     if (lista && !lista->sql().empty()) {
         try {
-            lista->close();
-            lista->open();
-        } catch (const std::exception&) {
-            // A failed refresh leaves the list closed; the next search shows the error.
+            // Read again in place: a failed read keeps the list that was shown.
+            if (lista->active()) {
+                lista->refresh();
+            } else {
+                lista->open();
+            }
+        } catch (const std::exception& e) {
+            atualizarComandos();
+            throw std::runtime_error(kErroPesquisa + std::string(e.what()));
         }
     }
     atualizarComandos();

@@ -76,10 +76,11 @@ public:
 
     // The operations of the buttons; they throw their errors (the buttons show them).
     virtual void ExecutarPesquisa();
+    // Reads the list again; a failure is thrown as a search error and the list stays as shown.
     void Atualizar();
     void Inserir();
     void Alterar();
-    void Excluir();
+    virtual void Excluir();
     void Sair();
 
     const std::string& SQLPadrao() const { return FSQLPadrao; }

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace varmet::ui {
 
@@ -118,7 +121,14 @@ public:
 
 protected:
     void mostrar(const data::Field* f) override {
-        edit_->setText(f ? QString::fromStdString(f->text()) : QString());
+        const QString texto = f ? QString::fromStdString(f->text()) : QString();
+        // A box whose screen set no maximum takes what its field can hold; a value stored
+        // longer than that (before the limit) is shown whole and may only shrink.
+        if (f && f->maxLength() > 0 && (limiteDoCampo_ || edit_->maxLength() == kSemLimite)) {
+            limiteDoCampo_ = true;
+            edit_->setMaxLength(std::max(f->maxLength(), static_cast<int>(texto.size())));
+        }
+        edit_->setText(texto);
         edit_->setModified(false);
         edit_->setReadOnly(f && f->readOnly());
     }
@@ -128,7 +138,9 @@ private:
         const std::string texto = edit_->text().toStdString();
         gravar([&](data::Field& f) { f.setText(texto); });
     }
+    static constexpr int kSemLimite = 32767; // QLineEdit's default maximum
     QLineEdit* edit_;
+    bool limiteDoCampo_ = false;
 };
 
 class LigacaoCheckBox final : public LigacaoCampo {
@@ -250,9 +262,11 @@ public:
     LigacaoPlainTextEdit(QPlainTextEdit& editor, data::DataSet& ds, const std::string& nome)
         : LigacaoCampo(editor, ds, nome), editor_(&editor) {
         QObject::connect(&editor, &QPlainTextEdit::textChanged, this, [this] {
-            if (carregando()) return;
-            const std::string texto = editor_->toPlainText().toStdString();
-            gravar([&](data::Field& f) { f.setText(texto); });
+            if (carregando() || cortando_) return;
+            cortar();
+            const QString texto = editor_->toPlainText();
+            tamanho_ = static_cast<int>(texto.toUcs4().size());
+            gravar([&](data::Field& f) { f.setText(texto.toStdString()); });
         });
         carregar();
     }
@@ -261,11 +275,33 @@ protected:
     void mostrar(const data::Field* f) override {
         const QString texto = f ? QString::fromStdString(f->text()) : QString();
         if (editor_->toPlainText() != texto) editor_->setPlainText(texto);
+        tamanho_ = static_cast<int>(texto.toUcs4().size());
         editor_->setReadOnly(f && f->readOnly());
     }
 
 private:
+    // What goes beyond the field's maximum is refused: the text keeps its first characters. A
+    // text stored longer than that (before the limit) is shown whole and may only shrink.
+    void cortar() {
+        const data::Field* f = campo();
+        const int maximo = f && f->maxLength() > 0 ? std::max(f->maxLength(), tamanho_) : 0;
+        const QString texto = editor_->toPlainText();
+        const auto pontos = texto.toUcs4();
+        if (maximo <= 0 || pontos.size() <= maximo) return;
+        const QString cortado =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()), maximo);
+        QTextCursor cursor = editor_->textCursor();
+        const int posicao = std::min(cursor.position(), static_cast<int>(cortado.size()));
+        cortando_ = true;
+        editor_->setPlainText(cortado);
+        cortando_ = false;
+        cursor = editor_->textCursor();
+        cursor.setPosition(posicao);
+        editor_->setTextCursor(cursor);
+    }
     QPlainTextEdit* editor_;
+    bool cortando_ = false;
+    int tamanho_ = 0; // characters of the text last shown or accepted
 };
 
 class LigacaoDateTimeEdit final : public LigacaoCampo {

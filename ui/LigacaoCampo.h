@@ -72,7 +72,9 @@ private:
 };
 
 // An edit showing the field's display text (Field::text) and storing what is typed with
-// Field::setText, so the field's onGetText/onSetText rules apply.
+// Field::setText, so the field's onGetText/onSetText rules apply. An edit whose maximum length
+// the screen left unset takes the field's maxLength() (the column, or the layout's maximum),
+// or the length of the value shown when that is longer (a value stored before the limit).
 LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo);
 // A check box: checked when the field holds `marcado`; stores `marcado` or `desmarcado`.
 LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,
@@ -86,7 +88,8 @@ LigacaoCampo* LigarComboBox(QComboBox& combo, data::DataSet& dataSet, const std:
 // A combo box over a text column holding the item's text (state codes): shows the item of that
 // text (none when absent) and stores the chosen item's text (an empty item stores null).
 LigacaoCampo* LigarComboBoxTexto(QComboBox& combo, data::DataSet& dataSet, const std::string& campo);
-// A multi-line text editor over a text or memo field; every change is stored.
+// A multi-line text editor over a text or memo field; every change is stored. Text beyond the
+// field's maxLength() is refused as it is typed or pasted.
 LigacaoCampo* LigarPlainTextEdit(QPlainTextEdit& editor, data::DataSet& dataSet,
                                  const std::string& campo);
 // A date or date-time editor (QDateEdit included). A null field shows the editor's minimum as a

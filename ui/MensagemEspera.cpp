@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 
 namespace varmet::ui {
 
@@ -103,6 +105,14 @@ void MostrarMensagemEspera(QWidget* dono, const QString& texto, int segundos) {
     if (area.isValid()) w.move(area.center() - QPoint(w.width() / 2, w.height() / 2));
     QApplication::processEvents();
     if (segundos > 0) QThread::msleep(static_cast<unsigned long>(segundos) * 1000UL);
+}
+
+void AguardarComMensagemEspera(QWidget* dono, const QString& texto, int milissegundos) {
+    MostrarMensagemEspera(dono, texto, 0);
+    if (milissegundos <= 0) return;
+    QEventLoop laco;
+    QTimer::singleShot(milissegundos, &laco, &QEventLoop::quit);
+    laco.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FecharMensagemEspera() {

@@ -42,6 +42,9 @@ private:
 // 8 × (length of the trimmed text) + 110 pixels wide, centres it on the owner, lets it paint,
 // then blocks the calling thread for segundos seconds (0: no delay).
 void MostrarMensagemEspera(QWidget* dono, const QString& texto, int segundos);
+// Shows (or updates) the wait message with the text, then waits milissegundos in a local event
+// loop that leaves out user input: the screen repaints, nothing else can be started meanwhile.
+void AguardarComMensagemEspera(QWidget* dono, const QString& texto, int milissegundos);
 // Closes the wait message when one is shown, re-enabling the windows it disabled.
 void FecharMensagemEspera();
 // The wait message shown now, or nullptr.

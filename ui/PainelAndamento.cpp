@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,8 +38,20 @@ PainelAndamento::PainelAndamento(QWidget* parent) : QWidget(parent) {
     barProgresso = new QProgressBar(this);
     barProgresso->setObjectName("barProgresso");
     barProgresso->setTextVisible(false);
+    btnInterromper = new QPushButton("Interromper", this);
+    btnInterromper->setObjectName("btnInterromper");
+    btnInterromper->setToolTip("Interromper o envio");
+    btnInterromper->setAutoDefault(false);
+    btnInterromper->setEnabled(false);
     layout->addWidget(lblEtapa);
-    layout->addWidget(barProgresso);
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(barProgresso, 1);
+    linha->addWidget(btnInterromper);
+    layout->addLayout(linha);
+    connect(btnInterromper, &QPushButton::clicked, this, [this] {
+        interromper_ = true;
+        btnInterromper->setEnabled(false);
+    });
     // The panel keeps its place while hidden, so the dialog does not jump when work starts.
     QSizePolicy p = sizePolicy();
     p.setRetainSizeWhenHidden(true);
@@ -132,10 +146,13 @@ EmAndamento::EmAndamento(PainelAndamento& painel, std::initializer_list<QWidget*
     }
     painel_.lblEtapa->clear();
     painel_.barProgresso->setRange(0, 0);
+    painel_.interromper_ = false;
+    painel_.btnInterromper->setEnabled(true);
     painel_.show();
 }
 
 EmAndamento::~EmAndamento() {
+    painel_.btnInterromper->setEnabled(false);
     painel_.hide();
     for (const QPointer<QWidget>& w : bloqueados_) {
         if (w)

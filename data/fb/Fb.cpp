@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -87,15 +88,23 @@ DatabaseError ToDatabaseError(const IStatus* status, const std::string& context)
     // Texts of a rule of the database itself (an exception raised by a trigger): its name, then
     // its message.
     std::vector<std::string> textosRegra;
+    // A column that refused its value: its name and the value shown, the first two texts after
+    // the validation code.
+    std::vector<std::string> textosColuna;
     const intptr_t* v = const_cast<IStatus*>(status)->getErrors();
     while (v && *v != isc_arg_end) {
         const intptr_t type = v[0];
+        if (type == isc_arg_string && code == isc_not_valid && textosColuna.size() < 2) {
+            textosColuna.emplace_back(reinterpret_cast<const char*>(v[1]));
+        }
         if (type == isc_arg_gds) {
             code = static_cast<long>(v[1]);
             if (first == 0) first = code;
             if (kind == ErrorKind::Other) {
                 if (code == isc_unique_key_violation || code == isc_no_dup) kind = ErrorKind::UniqueKey;
                 else if (code == isc_foreign_key) kind = ErrorKind::ForeignKey;
+                else if (code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict)
+                    kind = ErrorKind::LockConflict;
             }
         } else if (type == isc_arg_string && code == isc_random &&
                    (first == isc_except || first == isc_except2)) {
@@ -105,8 +114,18 @@ DatabaseError ToDatabaseError(const IStatus* status, const std::string& context)
     }
     // Such a rule speaks to the person in its own words: its message alone, without the
     // exception's name and the trigger's line.
-    if (textosRegra.size() >= 2) return DatabaseError(kind, first, context, textosRegra[1]);
-    return DatabaseError(kind, first, context, text);
+    DatabaseError erro =
+        textosRegra.size() >= 2 ? DatabaseError(kind, first, context, textosRegra[1])
+        // A row another workstation is changing: what to do, not the server's "deadlock".
+        : kind == ErrorKind::LockConflict ? DatabaseError(kind, first, kMsgRegistroEmEdicao, "")
+                                          : DatabaseError(kind, first, context, text);
+    std::string coluna = textosColuna.empty() ? std::string() : textosColuna[0];
+    // "TABLE"."COLUMN" (or COLUMN alone): the column's name without table and quotes.
+    if (const auto ponto = coluna.rfind("\".\""); ponto != std::string::npos) coluna.erase(0, ponto + 2);
+    coluna.erase(std::remove(coluna.begin(), coluna.end(), '"'), coluna.end());
+    erro.setInvalidColumn(std::move(coluna),
+                          textosColuna.size() > 1 ? textosColuna[1] : std::string());
+    return erro;
 }
 
 DatabaseError ToDatabaseError(const FbException& e, const std::string& context) {

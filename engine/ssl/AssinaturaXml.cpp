@@ -4,6 +4,11 @@
 #include "engine/ssl/detail/LibXml.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
+#include "mdfe/TextoXml.h"
+
+#include <libxml/c14n.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 #include <xmlsec/crypto.h>
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <regex>
+#include <vector>
 
 namespace varmet::engine {
 
@@ -26,6 +32,9 @@ using namespace detail;
 namespace {
 
 constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+constexpr const char* kMensagemDoctype = "O documento traz uma declaração DOCTYPE, que não é aceita.";
+
+bool TemDoctype(xmlDocPtr doc) { return doc->intSubset != nullptr || doc->extSubset != nullptr; }
 
 std::string Minusculas(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -119,11 +128,22 @@ xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome) {
     return nullptr;
 }
 
+// The first infElement of the document as the text reader finds it: the first element of that
+// local name, written without a prefix (the reader knows no prefixes). Null when there is none
+// or the first one carries a prefix.
+xmlNodePtr ElementoLido(xmlDocPtr doc, const std::string& infElement) {
+    xmlNodePtr inf = PrimeiroElemento(xmlDocGetRootElement(doc), BAD_CAST infElement.c_str());
+    if (inf == nullptr || (inf->ns != nullptr && inf->ns->prefix != nullptr)) {
+        return nullptr;
+    }
+    return inf;
+}
+
 // Whether the signature's references are exactly one, to the idAttr of the first infElement,
 // and that identifier resolves to that very element.
 bool ReferenciaCobre(xmlDocPtr doc, xmlNodePtr assinatura, const std::string& infElement,
                      const std::string& idAttr) {
-    xmlNodePtr inf = PrimeiroElemento(xmlDocGetRootElement(doc), BAD_CAST infElement.c_str());
+    xmlNodePtr inf = ElementoLido(doc, infElement);
     if (inf == nullptr) {
         return false;
     }
@@ -152,6 +172,95 @@ bool ReferenciaCobre(xmlDocPtr doc, xmlNodePtr assinatura, const std::string& in
         }
     }
     return referencias == 1;
+}
+
+// The PEM certificates of a bundle, each on its own.
+std::vector<std::string> CertificadosPem(const std::string& pem) {
+    static constexpr std::string_view kInicio = "-----BEGIN CERTIFICATE-----";
+    static constexpr std::string_view kFim = "-----END CERTIFICATE-----";
+    std::vector<std::string> lista;
+    for (auto ini = pem.find(kInicio); ini != std::string::npos; ini = pem.find(kInicio, ini + 1)) {
+        const auto fim = pem.find(kFim, ini);
+        if (fim == std::string::npos) {
+            break;
+        }
+        lista.push_back(pem.substr(ini, fim + kFim.size() - ini));
+    }
+    return lista;
+}
+
+// The certificate KeyInfo carries (the last X509Certificate of the signature, the holder's);
+// empty when there is none or it does not decode.
+CertificadoX509 CertificadoDaAssinatura(xmlNodePtr assinatura) {
+    xmlNodePtr ultimo = nullptr;
+    std::vector<xmlNodePtr> pilha{assinatura};
+    while (!pilha.empty()) {
+        xmlNodePtr n = pilha.back();
+        pilha.pop_back();
+        for (xmlNodePtr f = n->last; f != nullptr; f = f->prev) {
+            if (f->type == XML_ELEMENT_NODE) {
+                pilha.push_back(f);
+            }
+        }
+        if (xmlSecCheckNodeName(n, xmlSecNodeX509Certificate, xmlSecDSigNs)) {
+            ultimo = n;
+        }
+    }
+    if (ultimo == nullptr) {
+        return {};
+    }
+    xmlChar* texto = xmlNodeGetContent(ultimo);
+    std::string der;
+    const bool ok = texto != nullptr && DecodificarBase64(reinterpret_cast<const char*>(texto), der);
+    xmlFree(texto);
+    try {
+        return ok ? CertificadoX509::DeDER(der) : CertificadoX509();
+    } catch (const EMotorDFeException&) {
+        return {};
+    }
+}
+
+// Inclusive canonical form (without comments) of an element and everything inside it, with the
+// namespaces in scope: the form the signature's digest is computed over.
+int DentroDe(void* raiz, xmlNodePtr no, xmlNodePtr pai) {
+    for (xmlNodePtr n = (no == nullptr || no->type == XML_NAMESPACE_DECL) ? pai : no; n != nullptr; n = n->parent) {
+        if (n == raiz) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::string Canonico(xmlDocPtr doc, xmlNodePtr elemento) {
+    std::unique_ptr<xmlOutputBuffer, XmlDeleter<xmlOutputBufferClose>> saida(xmlAllocOutputBuffer(nullptr));
+    if (!saida || xmlC14NExecute(doc, DentroDe, elemento, XML_C14N_1_0, nullptr, 0, saida.get()) < 0) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(xmlOutputBufferGetContent(saida.get())),
+                       xmlOutputBufferGetSize(saida.get()));
+}
+
+// Empty when the text reader, which reads the document in its reading form (TextoParaLeitura),
+// reads the signed element exactly as signed; otherwise why not.
+std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::string& infElement) {
+    constexpr const char* kDifere = "O conteúdo lido do documento difere do conteúdo assinado";
+    std::string leitura;
+    try {
+        leitura = mdfe::TextoParaLeitura(xml);
+    } catch (const mdfe::ErroMDFe& e) {
+        return e.what();
+    }
+    XmlDocPtr lido = LerXml(leitura);
+    xmlNodePtr assinado = ElementoLido(doc, infElement);
+    xmlNodePtr elementoLido = lido ? ElementoLido(lido.get(), infElement) : nullptr;
+    if (assinado == nullptr || elementoLido == nullptr) {
+        return kDifere;
+    }
+    const std::string canonico = Canonico(doc, assinado);
+    if (canonico.empty() || canonico != Canonico(lido.get(), elementoLido)) {
+        return kDifere;
+    }
+    return {};
 }
 
 void PermitirAlgoritmos(xmlSecDSigCtxPtr ctx) {
@@ -304,7 +413,12 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     ColetorErrosXml erros;
     XmlDocPtr doc = LerXml(xml);
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
-        throw EMotorDFeException("Não foi possível carregar XML\r\n" + xml);
+        throw EMotorDFeException("Não foi possível carregar XML\r\n" + mdfe::Trecho(xml, 200));
+    }
+    // A document type declaration would travel inside the signed document (and may point at a
+    // file of this workstation): no signed document carries one.
+    if (TemDoctype(doc.get())) {
+        throw EMotorDFeException(kMensagemDoctype);
     }
     RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()),
                  BAD_CAST(opcoes.idAttr.empty() ? "Id" : opcoes.idAttr.c_str()));
@@ -370,6 +484,10 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
         r.erro = "Não foi possível carregar XML";
         return r;
     }
+    if (TemDoctype(doc.get())) {
+        r.erro = kMensagemDoctype;
+        return r;
+    }
     const std::string atributoId = idAttr.empty() ? "Id" : idAttr;
     RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()), BAD_CAST atributoId.c_str());
     xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
@@ -382,12 +500,22 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
         r.erro = "Não foi possível preparar a verificação da assinatura";
         return r;
     }
-    if (!caPem.empty() &&
-        xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(caPem.data()),
-                                              static_cast<xmlSecSize>(caPem.size()),
-                                              xmlSecKeyDataFormatPem, xmlSecKeyDataTypeTrusted) < 0) {
-        r.erro = "Certificado da autoridade certificadora inválido";
-        return r;
+    if (!caPem.empty()) {
+        // Every certificate of the bundle is trusted; a bundle without any is an error, never
+        // a reason to skip the chain.
+        const auto autoridades = CertificadosPem(caPem);
+        if (autoridades.empty()) {
+            r.erro = "O arquivo de autoridades certificadoras não contém nenhum certificado";
+            return r;
+        }
+        for (const auto& pem : autoridades) {
+            if (xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(pem.data()),
+                                                      static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
+                                                      xmlSecKeyDataTypeTrusted) < 0) {
+                r.erro = "Certificado da autoridade certificadora inválido";
+                return r;
+            }
+        }
     }
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
     PermitirAlgoritmos(ctx.get());
@@ -395,9 +523,13 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
         ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
     }
     if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
-        r.erro = caPem.empty() ? "Não foi possível verificar a assinatura"
-                               : "Não foi possível verificar a assinatura: o certificado não foi "
-                                 "emitido por uma autoridade confiável";
+        r.erro = "Não foi possível verificar a assinatura";
+        if (!caPem.empty()) {
+            const CertificadoX509 signatario = CertificadoDaAssinatura(no);
+            r.erro += !signatario.Vazio() && signatario.Vencido()
+                          ? ": o certificado do signatário venceu em " + signatario.DataVenc().format("dd/mm/yyyy")
+                          : ": o certificado não foi emitido por uma autoridade confiável";
+        }
         return r;
     }
     if (ctx->status != xmlSecDSigStatusSucceeded) {
@@ -405,9 +537,14 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
                  "não confere com o certificado";
         return r;
     }
-    if (!infElement.empty() && !ReferenciaCobre(doc.get(), no, infElement, atributoId)) {
-        r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
-        return r;
+    if (!infElement.empty()) {
+        if (!ReferenciaCobre(doc.get(), no, infElement, atributoId)) {
+            r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
+            return r;
+        }
+        if (r.erro = ConferirLeitura(doc.get(), xml, infElement); !r.erro.empty()) {
+            return r;
+        }
     }
     if (ctx->signKey != nullptr) {
         if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {

@@ -3,6 +3,8 @@
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/detail/Documentos.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -370,8 +372,8 @@ std::string TDFeSSL::Enviar(std::string& conteudoXML, const std::string& url, co
         }
     }
     const std::string mime = mimeType.empty() ? "application/soap+xml; charset=utf-8" : mimeType;
-    if (TimeOutPorThread) {
-        return EnviarComLimite(conteudoXML, url, soapAction, mime, authorizationHeader);
+    if (TimeOutPorThread || AoAguardar) {
+        return EnviarEmThread(conteudoXML, url, soapAction, mime, authorizationHeader, TimeOutPorThread);
     }
     std::lock_guard trava(*travaEnvio_);
     try {
@@ -404,9 +406,9 @@ struct EnvioEmThread {
 
 } // namespace
 
-std::string TDFeSSL::EnviarComLimite(std::string& conteudo, const std::string& url,
-                                     const std::string& soapAction, const std::string& mimeType,
-                                     const std::string& autorizacao) {
+std::string TDFeSSL::EnviarEmThread(std::string& conteudo, const std::string& url,
+                                    const std::string& soapAction, const std::string& mimeType,
+                                    const std::string& autorizacao, bool comLimite) {
     if (httpLib_ == TSSLHttpLib::httpNone || url.empty()) {
         throw EMotorDFeException("TDFeSendThread, parâmetros inválidos");
     }
@@ -437,10 +439,17 @@ std::string TDFeSSL::EnviarComLimite(std::string& conteudo, const std::string& u
         estado->fim.notify_all();
     }).detach();
 
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0));
+    // Without the bound, the exchange's own time-out (TimeOut) ends it.
+    const auto limite = comLimite ? std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0))
+                                  : std::chrono::steady_clock::time_point::max();
     std::unique_lock l(estado->mutex);
     while (!estado->concluido && std::chrono::steady_clock::now() < limite) {
         estado->fim.wait_for(l, std::chrono::milliseconds(50));
+        if (!estado->concluido && AoAguardar) {
+            l.unlock();
+            AoAguardar();
+            l.lock();
+        }
     }
     if (!estado->concluido) {
         // The worker is told to stop and ends on its own; the shared state outlives us.
@@ -450,9 +459,9 @@ std::string TDFeSSL::EnviarComLimite(std::string& conteudo, const std::string& u
     httpResultCode_ = estado->status;
     internalErrorCode_ = estado->codigoInterno;
     if (!estado->erro.empty()) {
-        throw EMotorDFeException("Erro na thread de envio: " + estado->erro);
+        throw EMotorDFeException(comLimite ? "Erro na thread de envio: " + estado->erro : estado->erro);
     }
-    if (estado->resposta.empty() && (httpResultCode_ < 200 || httpResultCode_ > 202)) {
+    if (comLimite && estado->resposta.empty() && (httpResultCode_ < 200 || httpResultCode_ > 202)) {
         throw EMotorDFeException("Timeout - Não foi possível obter a resposta do servidor");
     }
     return estado->resposta;
@@ -518,13 +527,15 @@ std::string TDFeSSL::CalcHash(const std::string& dados, TSSLDgst dgst, TSSLHashO
 
 std::string TDFeSSL::CalcHashArquivo(const std::string& arquivo, TSSLDgst dgst, TSSLHashOutput saida,
                                      bool assinar) {
-    std::ifstream in(arquivo, std::ios::binary);
-    if (!in) {
+    std::error_code erro;
+    if (!std::filesystem::exists(arquivo, erro)) {
         throw EMotorDFeException("Arquivo: " + arquivo + " não encontrado");
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return CalcHash(s.str(), dgst, saida, assinar);
+    try {
+        return CalcHash(mdfe::LerArquivoTexto(arquivo), dgst, saida, assinar);
+    } catch (const mdfe::ErroMDFe& e) {
+        throw EMotorDFeException(e.what());
+    }
 }
 
 bool TDFeSSL::ValidarHash(const std::string& dados, TSSLDgst dgst, const std::string& hash, bool assinado) {

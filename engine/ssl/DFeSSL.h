@@ -51,8 +51,11 @@ public:
     std::string ProxyHost, ProxyPort, ProxyUser;
     std::string ProxyPass() const { return proxyPass_.Valor(); }
     void SetProxyPass(const std::string& valor) { proxyPass_.Definir(valor); }
-    int TimeOut = 5000;
+    int TimeOut = 5000; // ms: the longest one HTTP exchange may take
     bool TimeOutPorThread = false;
+    // Called on the caller's thread about every 50 ms while an exchange of Enviar runs (the
+    // exchange then runs on a worker thread): the program repaints its screen from it.
+    std::function<void()> AoAguardar;
     std::string NameSpaceURI;
     TSSLType SSLType = TSSLType::LT_all;
     TSSLDgst SSLDgst = TSSLDgst::dgstSHA1;
@@ -135,8 +138,10 @@ public:
     std::string CalcHMAC(const std::string& dados, const std::string& chave, TSSLDgst dgst);
 
 private:
-    std::string EnviarComLimite(std::string& conteudo, const std::string& url, const std::string& soapAction,
-                                const std::string& mimeType, const std::string& autorizacao);
+    // Runs the exchange on a worker thread while this one waits (calling AoAguardar); with
+    // comLimite the wait ends at TimeOut ("Timeout - ..."), else when the exchange ends.
+    std::string EnviarEmThread(std::string& conteudo, const std::string& url, const std::string& soapAction,
+                               const std::string& mimeType, const std::string& autorizacao, bool comLimite);
     std::unique_ptr<TDFeSSLHttpClass> NovoHttp();
     void ApagarDadosPFX();
 

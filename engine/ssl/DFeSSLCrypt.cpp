@@ -4,6 +4,8 @@
 #include "engine/ssl/DFeSSL.h"
 #include "engine/ssl/RepositorioCertificados.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -22,11 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A certificate file, under the bound of every input file (a folder or a device named as the
+// certificate gives its own message).
 std::string LerArquivo(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    try {
+        return mdfe::LerArquivoTexto(p);
+    } catch (const mdfe::ErroMDFe& e) {
+        throw EMotorDFeException(e.what());
+    }
 }
 
 // The downloaded PFX (it carries the private key) replaces the file through a temporary one

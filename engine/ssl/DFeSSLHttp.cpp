@@ -2,6 +2,7 @@
 
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/DFeSSL.h"
+#include "mdfe/TextoXml.h"
 
 #include <openssl/crypto.h>
 
@@ -53,7 +54,9 @@ std::string TDFeSSLHttpClass::Concluir() {
         char cabecalho[2200];
         std::snprintf(cabecalho, sizeof cabecalho, "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s",
                       InternalErrorCode, HTTPResultCode, URL.c_str());
-        throw EMotorDFeException(std::string(cabecalho) + "\r\n" + GetLastErrorDesc() + "\r\n" + DataResp);
+        // The body is shown (a SOAP fault says what went wrong), but never more than a page of it.
+        throw EMotorDFeException(std::string(cabecalho) + "\r\n" + GetLastErrorDesc() + "\r\n" +
+                                 mdfe::Trecho(DataResp, 4000));
     }
     return DataResp;
 }
@@ -110,6 +113,11 @@ void TDFeHttpCurl::Execute() {
     InternalErrorCode = r.InternalErrorCode;
     HeaderResp = r.HeaderResp;
     DataResp = r.Resposta;
+    const int s = HTTPResultCode;
+    if ((s == 301 || s == 302 || s == 303 || s == 307) && r.Redirecionamentos >= 10) {
+        ultimoErro_ = "O servidor redirecionou a requisição " + std::to_string(r.Redirecionamentos) +
+                      " vezes sem dar uma resposta (laço de redirecionamentos)";
+    }
 }
 
 } // namespace varmet::engine

@@ -98,38 +98,44 @@ std::string Destino(const std::string& atual, const std::string& local) {
 
 struct Progresso {
     const std::atomic<bool>* abortado;
-    int limiteMs;
-    curl_off_t recebido = -1;
-    curl_off_t enviado = -1;
-    Relogio::time_point ultimaAtividade = Relogio::now();
-    bool porInatividade = false;
+    Relogio::time_point limite;
+    bool esgotado = false;
 };
 
-int AoProgredir(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+int AoProgredir(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* pr = static_cast<Progresso*>(p);
     if (*pr->abortado) {
         return 1;
     }
-    const auto agora = Relogio::now();
-    if (dlnow != pr->recebido || ulnow != pr->enviado) {
-        pr->recebido = dlnow;
-        pr->enviado = ulnow;
-        pr->ultimaAtividade = agora;
-    } else if (pr->limiteMs > 0 &&
-               agora - pr->ultimaAtividade > std::chrono::milliseconds(pr->limiteMs)) {
-        pr->porInatividade = true;
+    // libcurl keeps its own overall limit too; this one also covers the redirections so far.
+    if (Relogio::now() > pr->limite) {
+        pr->esgotado = true;
         return 1;
     }
     return 0;
 }
 
+struct Recepcao {
+    std::string* corpo;
+    std::size_t maximo;
+    bool excedeu = false;
+};
+
 size_t AoReceber(char* dados, size_t tam, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tam * n);
+    auto* r = static_cast<Recepcao*>(destino);
+    if (r->corpo->size() + tam * n > r->maximo) {
+        r->excedeu = true;
+        return 0; // stops the transfer
+    }
+    r->corpo->append(dados, tam * n);
     return tam * n;
 }
 
 size_t AoReceberCabecalho(char* dados, size_t tam, size_t n, void* destino) {
     auto* linhas = static_cast<std::vector<std::string>*>(destino);
+    if (linhas->size() >= 1000) {
+        return 0; // no real answer has this many header lines
+    }
     std::string linha(dados, tam * n);
     while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) {
         linha.pop_back();
@@ -193,6 +199,13 @@ std::string Descricao(CURLcode codigo, const char* detalhe) {
 
 } // namespace
 
+ErroRequisicao RequisicaoHttps::TempoEsgotado() const {
+    const std::string limite =
+        TimeOut % 1000 == 0 ? std::to_string(TimeOut / 1000) + " s" : std::to_string(TimeOut) + " ms";
+    return ErroRequisicao(CURLE_OPERATION_TIMEDOUT, Descricao(CURLE_OPERATION_TIMEDOUT, nullptr) +
+                                                        " (limite de " + limite + " por troca)");
+}
+
 RequisicaoHttps::~RequisicaoHttps() {
     OPENSSL_cleanse(ChaveDer.data(), ChaveDer.size());
     OPENSSL_cleanse(ProxyPass.data(), ProxyPass.size());
@@ -212,8 +225,9 @@ void RequisicaoHttps::Execute() {
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::string corpo = Data;
     std::string mime = MimeType;
+    const auto limite = TimeOut > 0 ? Relogio::now() + std::chrono::milliseconds(TimeOut) : Relogio::time_point::max();
     for (;;) {
-        ExecutarUma(url, metodo, corpo, mime);
+        ExecutarUma(url, metodo, corpo, mime, limite);
         const int s = HttpResultCode;
         if (!(s == 301 || s == 302 || s == 303 || s == 307) || Redirecionamentos >= 10) {
             break;
@@ -242,11 +256,16 @@ void RequisicaoHttps::Execute() {
 }
 
 void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& metodo,
-                                  const std::string& corpo, const std::string& mime) {
+                                  const std::string& corpo, const std::string& mime, Relogio::time_point limite) {
     HeaderResp.clear();
     Resposta.clear();
     if (abortado_) {
         throw ErroRequisicao(CURLE_ABORTED_BY_CALLBACK, "Conexão foi abortada");
+    }
+    const auto agora = Relogio::now();
+    if (agora >= limite) {
+        InternalErrorCode = CURLE_OPERATION_TIMEDOUT;
+        throw ErroRequisicao(CURLE_OPERATION_TIMEDOUT, Descricao(CURLE_OPERATION_TIMEDOUT, nullptr));
     }
     PartesUrl partes;
     if (!Partes(url, partes)) {
@@ -347,15 +366,21 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     }
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-    Progresso progresso{&abortado_, TimeOut};
-    if (TimeOut > 0) {
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+    // The whole exchange is bounded: connection, sending and a server that answers a byte at a
+    // time alike.
+    Progresso progresso{&abortado_, limite};
+    if (limite != Relogio::time_point::max()) {
+        const auto restante = std::chrono::duration_cast<std::chrono::milliseconds>(limite - agora).count();
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
     }
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AoProgredir);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progresso);
+    Recepcao recepcao{&Resposta, TamanhoMaximoResposta};
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TamanhoMaximoResposta));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AoReceber);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &Resposta);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, AoReceberCabecalho);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &HeaderResp);
 
@@ -365,11 +390,20 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     HttpResultCode = static_cast<int>(status);
     InternalErrorCode = static_cast<int>(r);
     if (r == CURLE_ABORTED_BY_CALLBACK) {
-        if (progresso.porInatividade) {
+        if (progresso.esgotado) {
             InternalErrorCode = CURLE_OPERATION_TIMEDOUT;
-            throw ErroRequisicao(CURLE_OPERATION_TIMEDOUT, Descricao(CURLE_OPERATION_TIMEDOUT, nullptr));
+            throw TempoEsgotado();
         }
         throw ErroRequisicao(r, "Conexão foi abortada");
+    }
+    if (recepcao.excedeu || r == CURLE_FILESIZE_EXCEEDED) {
+        Resposta.clear();
+        throw ErroRequisicao(r, "A resposta do servidor passa do limite de " +
+                                    std::to_string(TamanhoMaximoResposta / (1024 * 1024)) +
+                                    " MB: não é uma resposta de um serviço de documentos fiscais");
+    }
+    if (r == CURLE_OPERATION_TIMEDOUT) {
+        throw TempoEsgotado();
     }
     if (r != CURLE_OK) {
         throw ErroRequisicao(r, Descricao(r, erro));

@@ -3,6 +3,8 @@
 #include "engine/ssl/SSLTipos.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ private:
     int codigoInterno_;
 };
 
+// Far above any answer of the authority (they are a few kilobytes).
+inline constexpr std::size_t kTamanhoMaximoResposta = 8u * 1024u * 1024u;
+
 // One HTTPS request and its response, on libcurl. Only https addresses are accepted; the
 // server's certificate is always verified (chain against the system's authorities plus the
 // optional ArquivoCA bundle, host name, dates) and TLS 1.2 is the lowest protocol offered.
@@ -38,7 +43,9 @@ public:
     std::string Charsets = "utf-8";
     std::string SOAPAction;
     std::string Data; // request body
-    int TimeOut = 10000; // ms: connection, and longest time without any data moving
+    int TimeOut = 10000; // ms: the longest one exchange may take, redirections included
+    // The largest response body accepted; a server that sends more fails the exchange.
+    std::size_t TamanhoMaximoResposta = kTamanhoMaximoResposta;
     TSSLType SSLType = TSSLType::LT_all;
     std::string ArquivoCA; // extra trusted authorities (PEM), besides the system's
 
@@ -66,8 +73,9 @@ public:
     void Abortar() { abortado_ = true; }
 
 private:
+    ErroRequisicao TempoEsgotado() const;
     void ExecutarUma(const std::string& url, const std::string& metodo, const std::string& corpo,
-                     const std::string& mime);
+                     const std::string& mime, std::chrono::steady_clock::time_point limite);
     std::atomic<bool> abortado_{false};
 };
 

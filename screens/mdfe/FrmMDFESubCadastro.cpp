@@ -38,26 +38,22 @@ void TfrmMDFESubCadastro::Confirmar() {
         throw std::runtime_error(kErroConfirmar + std::string(e.what()));
     }
     FAlterado = true;
-    done(QDialog::Accepted);
+    Encerrar(QDialog::Accepted);
 }
 
-void TfrmMDFESubCadastro::Cancelar() {
-    focusNextChild();
+void TfrmMDFESubCadastro::Desfazer() {
     if (ds_->state() == data::DataSetState::Insert ||
         (CancelarEdicao && ds_->state() == data::DataSetState::Edit)) {
         ds_->cancel();
     }
-    FFecharOK = true;
-    FAlterado = false;
-    done(QDialog::Rejected);
 }
 
-void TfrmMDFESubCadastro::closeEvent(QCloseEvent* evento) {
-    if (FFecharOK && ds_->state() == data::DataSetState::Insert) {
-        Protegido([this] { ds_->cancel(); });
-    }
-    // Not the record screen's close: that one rolls the whole transaction back.
-    ui::TfrmDefault::closeEvent(evento);
+void TfrmMDFESubCadastro::Cancelar() {
+    focusNextChild();
+    Desfazer();
+    FFecharOK = true;
+    FAlterado = false;
+    Encerrar(QDialog::Rejected);
 }
 
 } // namespace varmet::screens

@@ -56,8 +56,9 @@ public:
 protected:
     // Asked before posting; false keeps the form open without posting.
     virtual bool PodeConfirmar() { return true; }
-    // The window's close button after a failed "Confirmar" undoes only this form's row.
-    void closeEvent(QCloseEvent* evento) override;
+    // A close after a failed "Confirmar" (Escape, the window's button) takes the "Retornar" /
+    // "Cancelar" path: only this form's row is undone, never the entry screen's transaction.
+    void Desfazer() override;
     bool CancelarEdicao = true;
 
 private:

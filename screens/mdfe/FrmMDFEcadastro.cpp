@@ -38,8 +38,10 @@ void definirVisivel(QTabWidget* abas, QWidget* pagina, bool visivel) {
 } // namespace
 
 TfrmMDFEcadastro::TfrmMDFEcadastro(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
-                                   QWidget* parent, config::Dialogos* dialogos)
+                                   QWidget* parent, config::Dialogos* dialogos,
+                                   std::optional<int> serie)
     : ui::TfrmDefaultCadastro(&dtm.tabMDFE, parent, dialogos), dtmDefault_(dtmDefault), dtm_(dtm) {
+    dtm_.SetSerieEdicao(serie);
     setObjectName("frmMDFEcadastro");
     setWindowTitle("Cadastro de MDF-e");
     dtm_.tabMDFE.prepare();
@@ -57,13 +59,16 @@ TfrmMDFEcadastro::TfrmMDFEcadastro(data::TdtmDefault& dtmDefault, data::TdtmMDFE
     resize(960, 640);
 }
 
-TfrmMDFEcadastro::~TfrmMDFEcadastro() = default;
+TfrmMDFEcadastro::~TfrmMDFEcadastro() { dtm_.SetSerieEdicao(std::nullopt); }
 
-ui::TfrmDefaultCadastro::Fabrica TfrmMDFEcadastro::FabricaCadastro(data::TdtmDefault& dtmDefault,
-                                                                   data::TdtmMDFE& dtm,
-                                                                   config::Dialogos* dialogos) {
-    return [&dtmDefault, &dtm, dialogos] {
-        return std::make_unique<TfrmMDFEcadastro>(dtmDefault, dtm, nullptr, dialogos);
+ui::TfrmDefaultCadastro::Fabrica
+TfrmMDFEcadastro::FabricaCadastro(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
+                                  config::Dialogos* dialogos,
+                                  std::function<std::optional<int>()> serieDaLinha) {
+    return [&dtmDefault, &dtm, dialogos, serieDaLinha] {
+        return std::make_unique<TfrmMDFEcadastro>(
+            dtmDefault, dtm, nullptr, dialogos,
+            serieDaLinha ? serieDaLinha() : std::optional<int>());
     };
 }
 
@@ -435,8 +440,10 @@ void TfrmMDFEcadastro::incluirUnidTrans() {
 void TfrmMDFEcadastro::Confirmar() {
     // The value being typed is stored first.
     focusNextChild();
+    // A manifest is checked whenever it is stored, new or altered.
+    if (FOperacao == data::TOperacao::TIncluir || FOperacao == data::TOperacao::TEditar)
+        data::ConferirMDFE(dtm_);
     if (FOperacao == data::TOperacao::TIncluir) {
-        data::ConferirInclusaoMDFE(dtm_);
         DataSet& m = dtm_.tabMDFE;
         const int numero = data::NumeroDefinitivoMDFE(dtmDefault_, m.field("ID_MDFE").asInteger());
         if (m.field("ID_MDFE").asInteger() != numero) {

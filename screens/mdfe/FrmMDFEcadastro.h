@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,13 +51,17 @@ struct SubFormulariosMDFE {
 class TfrmMDFEcadastro : public ui::TfrmDefaultCadastro {
     Q_OBJECT
 public:
+    // `serie`: the series of the manifest to open (alterar / excluir of a manifest of an earlier
+    // series); unset: the company's series.
     TfrmMDFEcadastro(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm, QWidget* parent = nullptr,
-                     config::Dialogos* dialogos = nullptr);
+                     config::Dialogos* dialogos = nullptr, std::optional<int> serie = std::nullopt);
     ~TfrmMDFEcadastro() override;
 
-    // The record screen the manifest list opens (FFormCadastro).
+    // The record screen the manifest list opens (FFormCadastro); `serieDaLinha` gives the series
+    // of the list's current row, so that a manifest opens in its own series.
     static Fabrica FabricaCadastro(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
-                                   config::Dialogos* dialogos);
+                                   config::Dialogos* dialogos,
+                                   std::function<std::optional<int>()> serieDaLinha = {});
     // Edits the company's default manifest; its operation mode is TIncluir again afterwards.
     static ui::TRetornoCadastro RegistroDefault(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
                                                 config::Dialogos* dialogos);

@@ -9,6 +9,7 @@
 #include "ui/DataSetModel.h"
 #include "ui/DataSource.h"
 #include "ui/LigacaoCampo.h"
+#include "ui/ValidadoresEntrada.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,11 @@ QLineEdit* entrada(QWidget* pai, const QString& nome, int maximo = 0) {
     if (maximo > 0)
         e->setMaxLength(maximo);
     return e;
+}
+
+// An input whose text goes into a list's field: no longer than the field takes.
+QLineEdit* entrada(QWidget* pai, const QString& nome, const data::DataSet& ds, const char* campo) {
+    return entrada(pai, nome, ds.field(campo).maxLength());
 }
 
 QFormLayout* formulario(QWidget* w) {
@@ -245,6 +251,7 @@ void TfrmMDFEcadastro::montarRodoviario() {
     auto* ft = new QHBoxLayout(topo);
     ft->setContentsMargins(0, 0, 0, 0);
     edtVEICULO_RNTRC = edit(topo, m, "VEICULO_RNTRC");
+    ui::EntradaSomenteDigitos(*edtVEICULO_RNTRC);
     edtVEICULO_COD_AGENDA_PORT = edit(topo, m, "VEICULO_COD_AGENDA_PORT");
     ft->addWidget(new QLabel("RNTRC", topo));
     ft->addWidget(edtVEICULO_RNTRC);
@@ -260,12 +267,14 @@ void TfrmMDFEcadastro::montarRodoviario() {
         {"Não Aplicável", "Aberta", "Fechada/Baú", "Granelera", "Porta-contêiner", "Sider", ""});
     ui::LigarComboBox(*cbxVEICULO_TIPO_CARROCERIA, m, "VEICULO_TIPO_CARROCERIA",
                       {0, 1, 2, 3, 4, 5, std::nullopt});
+    // The layout's wheel types are 01 to 06; the empty item is "not informed".
     cbxVEICULO_TIPO_RODADO =
         combo(veiculo, "cbxVEICULO_TIPO_RODADO",
-              {"Nao Aplicavel", "Truc", "Toco", "CavaloMecanico", "VAN", "Utilitario", "Outros"});
-    ui::LigarComboBox(*cbxVEICULO_TIPO_RODADO, m, "VEICULO_TIPO_RODADO");
+              {"", "Truc", "Toco", "CavaloMecanico", "VAN", "Utilitario", "Outros"});
+    ui::LigarComboBox(*cbxVEICULO_TIPO_RODADO, m, "VEICULO_TIPO_RODADO",
+                      {std::nullopt, 1, 2, 3, 4, 5, 6});
     edtVEICULO_PLACA = edit(veiculo, m, "VEICULO_PLACA");
-    ui::EntradaMaiuscula(*edtVEICULO_PLACA);
+    ui::EntradaAlfanumerica(*edtVEICULO_PLACA);
     edtVEICULO_CAPACIDADE_KG = edit(veiculo, m, "VEICULO_CAPACIDADE_KG");
     edtVEICULO_TARA = edit(veiculo, m, "VEICULO_TARA");
     edtVEICULO_CAPACIDADE_M3 = edit(veiculo, m, "VEICULO_CAPACIDADE_M3");
@@ -286,7 +295,7 @@ void TfrmMDFEcadastro::montarRodoviario() {
 
     lstCondutores = novaLista(tabVeiculo, "Condutores", dtm_.tabMDFE_CONDUTORES,
                               {{"NOME", "Nome do Condutor"}, {"ID_CPF", "CPF do Condutor"}}, false);
-    edtCondutorNome = entrada(lstCondutores.grupo, "edtCondutorNome", 100);
+    edtCondutorNome = entrada(lstCondutores.grupo, "edtCondutorNome", dtm_.tabMDFE_CONDUTORES, "NOME");
     ui::EntradaMaiuscula(*edtCondutorNome);
     edtCondutorCPF = entrada(lstCondutores.grupo, "edtCondutorCPF", 14);
     ui::LigarMascara(*edtCondutorCPF, ui::MascaraEdit::CPF);
@@ -302,6 +311,7 @@ void TfrmMDFEcadastro::montarRodoviario() {
     chkEMI_N_PROP->setObjectName("chkEMI_N_PROP");
     ui::LigarCheckBox(*chkEMI_N_PROP, m, "EMI_N_PROP");
     edtEMI_N_PROP_RNTRC = edit(dono, m, "EMI_N_PROP_RNTRC");
+    ui::EntradaSomenteDigitos(*edtEMI_N_PROP_RNTRC);
     cbxEMI_N_PROP_UF = novoComboUF(dono);
     cbxEMI_N_PROP_UF->setObjectName("cbxEMI_N_PROP_UF");
     ui::LigarComboBoxTexto(*cbxEMI_N_PROP_UF, m, "EMI_N_PROP_UF");
@@ -334,7 +344,8 @@ void TfrmMDFEcadastro::montarRodoviario() {
     lstCIOT = novaLista(
         tabCIOT, "Código Identificador da Operação de Transporte", dtm_.tabMDFE_CIOT,
         {{"CIOT", "CIOT"}, {"CNPJ", "Documento do responsável pela geração do CIOT"}}, false);
-    edtCIOT = entrada(lstCIOT.grupo, "edtCIOT", 12);
+    edtCIOT = entrada(lstCIOT.grupo, "edtCIOT", dtm_.tabMDFE_CIOT, "CIOT");
+    ui::EntradaSomenteDigitos(*edtCIOT);
     edtCIOTDocumento = entrada(lstCIOT.grupo, "edtCIOTDocumento", 18);
     rbCIOTCPF = new QRadioButton("CPF", lstCIOT.grupo);
     rbCIOTCPF->setObjectName("rbCIOTCPF");
@@ -357,7 +368,8 @@ void TfrmMDFEcadastro::montarRodoviario() {
     lstContratantes =
         novaLista(tabContratantes, "Documento do Contratante", dtm_.tabMDFE_CONTRATANTES,
                   {{"CNPJ", "CPF ou CNPJ do Contratante"}}, false);
-    edtContratante = entrada(lstContratantes.grupo, "edtContratante", 20);
+    edtContratante =
+        entrada(lstContratantes.grupo, "edtContratante", dtm_.tabMDFE_CONTRATANTES, "CNPJ");
     auto* fco = new QFormLayout;
     fco->addRow("CPF ou CNPJ", edtContratante);
     static_cast<QVBoxLayout*>(lstContratantes.grupo->layout())->insertLayout(0, fco);
@@ -421,34 +433,38 @@ void TfrmMDFEcadastro::montarAquaviario() {
         (new QVBoxLayout(p))->addWidget(l.grupo);
         return l;
     };
-    edtTermCarregCodigo = entrada(this, "edtTermCarregCodigo", 8);
+    data::DataSet& carreg = dtm_.tabMDFE_AQUA_TERMINAL_CARREG;
+    edtTermCarregCodigo = entrada(this, "edtTermCarregCodigo", carreg, "ID_TERMINAL");
     ui::EntradaMaiuscula(*edtTermCarregCodigo);
-    edtTermCarregNome = entrada(this, "edtTermCarregNome", 60);
+    edtTermCarregNome = entrada(this, "edtTermCarregNome", carreg, "ID_NOME");
     lstTermCarreg = pagina("Terminais de Carregamento", dtm_.tabMDFE_AQUA_TERMINAL_CARREG,
                            {{"ID_TERMINAL", "Código"}, {"ID_NOME", "Nome"}},
                            {{"Código", edtTermCarregCodigo}, {"Nome", edtTermCarregNome}});
-    edtTermDescarregCodigo = entrada(this, "edtTermDescarregCodigo", 8);
+    data::DataSet& descarreg = dtm_.tabMDFE_AQUA_TERMINAL_DESCARREG;
+    edtTermDescarregCodigo = entrada(this, "edtTermDescarregCodigo", descarreg, "ID_TERMINAL");
     ui::EntradaMaiuscula(*edtTermDescarregCodigo);
-    edtTermDescarregNome = entrada(this, "edtTermDescarregNome", 14);
+    edtTermDescarregNome = entrada(this, "edtTermDescarregNome", descarreg, "ID_NOME");
     lstTermDescarreg = pagina("Terminais de Descarregamento", dtm_.tabMDFE_AQUA_TERMINAL_DESCARREG,
                               {{"ID_TERMINAL", "Código"}, {"ID_NOME", "Nome"}},
                               {{"Código", edtTermDescarregCodigo}, {"Nome", edtTermDescarregNome}});
-    edtComboioCodigo = entrada(this, "edtComboioCodigo", 10);
+    edtComboioCodigo = entrada(this, "edtComboioCodigo", dtm_.tabMDFE_AQUA_COMBOIO, "ID_COMBOIO");
     ui::EntradaMaiuscula(*edtComboioCodigo);
-    edtComboioBalsa = entrada(this, "edtComboioBalsa", 60);
+    edtComboioBalsa = entrada(this, "edtComboioBalsa", dtm_.tabMDFE_AQUA_COMBOIO, "BALSA");
     lstComboio = pagina("Embarcações do Comboio", dtm_.tabMDFE_AQUA_COMBOIO,
                         {{"ID_COMBOIO", "Código"}, {"BALSA", "Balsa"}},
                         {{"Código", edtComboioCodigo}, {"Balsa", edtComboioBalsa}});
-    edtUnidCargaIdentificacao = entrada(this, "edtUnidCargaIdentificacao", 20);
-    ui::EntradaMaiuscula(*edtUnidCargaIdentificacao);
+    edtUnidCargaIdentificacao = entrada(this, "edtUnidCargaIdentificacao",
+                                        dtm_.tabMDFE_AQUA_UNID_CARGA, "ID_IDENTIFICACAO");
+    ui::EntradaAlfanumerica(*edtUnidCargaIdentificacao);
     cbxUnidCargaTipo = combo(this, "cbxUnidCargaTipo", {"Container", "UL", "Pallet", "Outros"});
     cbxUnidCargaTipo->setCurrentIndex(0);
     lstUnidCarga =
         pagina("Unidades de Carga Vazias", dtm_.tabMDFE_AQUA_UNID_CARGA,
                {{"ID_IDENTIFICACAO", "Identificação"}, {"ID_UNIDADE", "Tipo"}},
                {{"Identificação", edtUnidCargaIdentificacao}, {"Tipo", cbxUnidCargaTipo}});
-    edtUnidTransIdentificacao = entrada(this, "edtUnidTransIdentificacao", 20);
-    ui::EntradaMaiuscula(*edtUnidTransIdentificacao);
+    edtUnidTransIdentificacao = entrada(this, "edtUnidTransIdentificacao",
+                                        dtm_.tabMDFE_AQUA_UNID_TRANS, "ID_IDENTIFICACAO");
+    ui::EntradaAlfanumerica(*edtUnidTransIdentificacao);
     cbxUnidTransTipo = combo(this, "cbxUnidTransTipo", {"RodoTracao", "RodoReboque"});
     cbxUnidTransTipo->setCurrentIndex(0);
     lstUnidTrans =
@@ -538,7 +554,8 @@ void TfrmMDFEcadastro::montarDocumentos() {
     tipoCarga->addItems({"Granel Sólido", "Granel Líquido", "Frigorificada", "Conteinerizada",
                          "Carga Geral", "Neogranel", "Perigosa Granel Sólido",
                          "Perigosa Granel Líquido", "Perigosa Carga Frigorificada",
-                         "Perigosa Conteinerizada", "Perigosa Carga Geral"});
+                         "Perigosa Conteinerizada", "Perigosa Carga Geral",
+                         "Granel Pressurizada"});
     // Opening the list clears the current choice.
     tipoCarga->aoAbrir = [this] {
         Protegido([this] {
@@ -557,6 +574,9 @@ void TfrmMDFEcadastro::montarDocumentos() {
     edtPRED_NCM = edit(tabProduto, m, "PRED_NCM");
     edtCEP_CARREGAMENTO = edit(tabProduto, m, "CEP_CARREGAMENTO");
     edtCEP_DESCARREGAMENTO = edit(tabProduto, m, "CEP_DESCARREGAMENTO");
+    // Postal codes and NCM are digits: a hyphen or dot typed is dropped.
+    for (QLineEdit* e : {edtPRED_NCM, edtCEP_CARREGAMENTO, edtCEP_DESCARREGAMENTO})
+        ui::EntradaSomenteDigitos(*e);
     fp->addRow("Tipo da Carga", cbxPRED_TIPO_CARGA);
     fp->addRow("Descrição do Produto", edtPRED_DESCRICAO);
     fp->addRow("CEAN", edtPRED_CEAN);
@@ -597,7 +617,7 @@ void TfrmMDFEcadastro::montarOutras() {
 
     lstLacres =
         novaLista(tabTotalizadores, "Lacres", dtm_.tabMDFE_LACRE, {{"LACRE", "Lacre"}}, false);
-    edtLacre = entrada(lstLacres.grupo, "edtLacre", 50);
+    edtLacre = entrada(lstLacres.grupo, "edtLacre", dtm_.tabMDFE_LACRE, "LACRE");
     auto* fl = new QFormLayout;
     fl->addRow("Nº Lacre", edtLacre);
     static_cast<QVBoxLayout*>(lstLacres.grupo->layout())->insertLayout(0, fl);
@@ -606,7 +626,8 @@ void TfrmMDFEcadastro::montarOutras() {
     lstAutDownload =
         novaLista(tabTotalizadores, "Autorizado para Download do XML do MDF-e",
                   dtm_.tabMDFE_AUT_DOWNLOAD, {{"N_DOC", "Número do CPF ou CNPJ"}}, false);
-    edtAutDownload = entrada(lstAutDownload.grupo, "edtAutDownload", 20);
+    edtAutDownload =
+        entrada(lstAutDownload.grupo, "edtAutDownload", dtm_.tabMDFE_AUT_DOWNLOAD, "N_DOC");
     auto* fa = new QFormLayout;
     fa->addRow("CPF ou CNPJ", edtAutDownload);
     static_cast<QVBoxLayout*>(lstAutDownload.grupo->layout())->insertLayout(0, fa);

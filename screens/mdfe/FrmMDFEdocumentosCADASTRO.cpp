@@ -4,6 +4,7 @@
 #include "ui/DataSetModel.h"
 #include "ui/DataSource.h"
 #include "ui/LigacaoCampo.h"
+#include "ui/ValidadoresEntrada.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,7 +80,7 @@ ListaSubForm TfrmMDFEdocNivel::novaLista(QWidget* pai, const QString& titulo, da
     if (lacres) {
         l.edtLacre = new QLineEdit(l.grupo);
         l.edtLacre->setObjectName("edtLacre");
-        l.edtLacre->setMaxLength(20);
+        l.edtLacre->setMaxLength(ds.field("ID_LACRE").maxLength());
         barra->addWidget(new QLabel("Nº Lacre", l.grupo));
         barra->addWidget(l.edtLacre, 1);
     }
@@ -168,7 +169,7 @@ TfrmMDFEdocumentoCADASTRO::TfrmMDFEdocumentoCADASTRO(const FamiliaDocumento& f,
         f.cte ? "Conhecimento de Transporte (CT-e)" : "Nota Fiscal Eletrônica", tabDefault);
     auto* fg = new QFormLayout(grupo);
     edtID_CHAVE = edit(grupo, ds, "ID_CHAVE");
-    edtID_CHAVE->setMaxLength(44);
+    ui::EntradaChaveAcesso(*edtID_CHAVE);
     edtIdentificador = edtID_CHAVE;
     edtMunicipio = edit(grupo, ds, "lookCIDADE");
     edtMunicipio->setEnabled(false);
@@ -225,6 +226,7 @@ TfrmMDFEunidTransporteCADASTRO::TfrmMDFEunidTransporteCADASTRO(const FamiliaDocu
     auto* grupo = new QGroupBox(f.sigla + " - Unidades de Transporte", tabDefault);
     auto* fg = new QFormLayout(grupo);
     edtID_IDENTIFICACAO = edit(grupo, ds, "ID_IDENTIFICACAO");
+    ui::EntradaAlfanumerica(*edtID_IDENTIFICACAO);
     edtIdentificador = edtID_IDENTIFICACAO;
     cbxID_TIPO = new QComboBox(grupo);
     cbxID_TIPO->setObjectName("cbxID_TIPO");
@@ -293,6 +295,7 @@ TfrmMDFEunidCargaCADASTRO::TfrmMDFEunidCargaCADASTRO(const FamiliaDocumento& f,
     auto* grupo = new QGroupBox(f.sigla + " - Unidade de Carga", tabDefault);
     auto* fg = new QFormLayout(grupo);
     edtID_IDENTIFICADOR = edit(grupo, ds, "ID_IDENTIFICADOR");
+    ui::EntradaAlfanumerica(*edtID_IDENTIFICADOR); // a container code such as ABCU1234567
     edtIdentificador = edtID_IDENTIFICADOR;
     cbxID_TIPO = new QComboBox(grupo);
     cbxID_TIPO->setObjectName("cbxID_TIPO");

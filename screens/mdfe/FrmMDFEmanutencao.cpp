@@ -44,7 +44,12 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
       dtm_(dtm), dialogos_(dialogos) {
     setObjectName("frmMDFEmanutencao");
     setWindowTitle("MDFe Manutenção");
-    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos);
+    // "Alterar" and "Excluir" open the manifest of the row in the row's own series.
+    FFormCadastro = TfrmMDFEcadastro::FabricaCadastro(dtmDefault, dtm, &dialogos, [this] {
+        const data::DataSet& l = *qryDefault();
+        return l.active() && !l.isEmpty() ? std::optional<int>(l.field("ID_SERIE").asInteger())
+                                          : std::nullopt;
+    });
     FTabelaNome = "MDFE";
     FTabelaCpChave = "ID_MDFE";
     FSQLOrdem = " ORDER BY ID_MDFE DESC";
@@ -165,7 +170,8 @@ void TfrmMDFEmanutencao::habilitarPorSituacao() {
     const data::DataSet* lista = dtsDefault->dataSet();
     const bool temLinha = lista && lista->active() && !lista->isEmpty();
     const lifecycle::AcoesManutencao a = lifecycle::AcoesPorSituacao(
-        temLinha, temLinha ? lista->field("ID_SITUACAO").asString() : std::string());
+        temLinha, temLinha ? lista->field("ID_SITUACAO").asString() : std::string(),
+        temLinha && !lista->field("XML_CHAVE").asString().empty());
     btnAlterar->setEnabled(a.alterar);
     btnDeletar->setEnabled(a.excluir);
     btnMDFEenviar->setEnabled(a.enviar);
@@ -191,8 +197,7 @@ void TfrmMDFEmanutencao::Imprimir(bool visualizar) {
 
 void TfrmMDFEmanutencao::Consultar() {
     const lifecycle::LinhaManifesto l = linhaAtual();
-    const lifecycle::ResultadoConsulta r =
-        lifecycle::ConsultarSituacao(dtm_, l.idMdfe, l.idSerie, l.xmlProtocolo);
+    const lifecycle::ResultadoConsulta r = lifecycle::ConsultarSituacao(dtm_, l.idMdfe, l.idSerie);
     if (r.gravado)
         reabrirNaLinha();
     lifecycle::Mostrar(dtm_, r.aviso);
@@ -210,7 +215,7 @@ std::string TfrmMDFEmanutencao::arquivoExportacao(const char* sufixo, const char
 void TfrmMDFEmanutencao::ExportarPDF(const std::string& arquivo) {
     const std::string pasta =
         QFileInfo(QString::fromStdString(arquivo)).absolutePath().toStdString();
-    lifecycle::ExportarPDF(dtm_, linhaAtual().xmlProtocolo, pasta);
+    lifecycle::ExportarPDF(dtm_, linhaAtual(), pasta);
 }
 
 void TfrmMDFEmanutencao::ExportarXML(const std::string& arquivo) {
@@ -229,6 +234,17 @@ void TfrmMDFEmanutencao::Encerrar() {
         return;
     reabrirNaLinha();
     Consultar();
+}
+
+void TfrmMDFEmanutencao::Excluir() {
+    const lifecycle::LinhaManifesto l = linhaAtual();
+    try {
+        lifecycle::ConferirExclusao(dtm_, l.idMdfe, l.idSerie);
+    } catch (...) {
+        reabrirNaLinha(); // the query may have stored what the authority holds
+        throw;
+    }
+    ui::TfrmDefaultConsulta::Excluir();
 }
 
 void TfrmMDFEmanutencao::EnviarEmail() {

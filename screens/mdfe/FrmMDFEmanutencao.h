@@ -52,6 +52,9 @@ public:
     void NovoDefault();
     // The e-mail dialog for the row's authorised XML.
     void EnviarEmail();
+    // An open manifest whose earlier attempt left a key is deleted only when the authority
+    // does not know the key (lifecycle::ConferirExclusao).
+    void Excluir() override;
 
 protected:
     void ConfigurarConsulta() override;

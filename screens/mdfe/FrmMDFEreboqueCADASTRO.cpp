@@ -2,6 +2,7 @@
 
 #include "data/DtmMDFE.h"
 #include "ui/LigacaoCampo.h"
+#include "ui/ValidadoresEntrada.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -26,7 +27,7 @@ TfrmMDFEreboqueCADASTRO::TfrmMDFEreboqueCADASTRO(data::TdtmMDFE& dtm, config::Di
     };
     edtINTT = edit("INTT");
     edtPLACA = edit("PLACA");
-    ui::EntradaMaiuscula(*edtPLACA);
+    ui::EntradaAlfanumerica(*edtPLACA);
     edtCAPKG = edit("CAPKG");
     edtTARA = edit("TARA");
     edtCAPM3 = edit("CAPM3");

@@ -5,6 +5,7 @@
 #include "ui/DataSource.h"
 #include "ui/LigacaoCampo.h"
 #include "ui/MascarasEdit.h"
+#include "ui/ValidadoresEntrada.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -63,7 +64,7 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(data::TdtmMDFE& dtm, config::Di
     auto* entrada = new QHBoxLayout;
     edtAverbacao = new QLineEdit(averbacoes);
     edtAverbacao->setObjectName("edtAverbacao");
-    edtAverbacao->setMaxLength(50);
+    edtAverbacao->setMaxLength(dtm.tabMDFE_SEGUROS_AVERBACAO.field("NAVER").maxLength());
     btnAverbacaoIncluir = new QPushButton("Incluir", averbacoes);
     btnAverbacaoExcluir = new QPushButton("Excluir", averbacoes);
     entrada->addWidget(edtAverbacao, 1);

@@ -5,6 +5,7 @@
 #include "ui/DialogosQt.h"
 #include "ui/LigacaoCampo.h"
 #include "ui/MascarasEdit.h"
+#include "ui/ValidadoresEntrada.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,6 +31,7 @@ TfrmMDFEvalepedagioCADASTRO::TfrmMDFEvalepedagioCADASTRO(data::TdtmMDFE& dtm,
     edtCNPJFORN = edit("CNPJFORN");
     ui::LigarMascara(*edtCNPJFORN, ui::MascaraEdit::CNPJ);
     edtNCOMPRA = edit("NCOMPRA");
+    ui::EntradaSomenteDigitos(*edtNCOMPRA); // the layout's purchase number is digits
     edtCNPJPG = edit("CNPJPG");
     ui::LigarMascara(*edtCNPJPG, ui::MascaraEdit::CPFCNPJ);
     edtVALOR = edit("VALOR");

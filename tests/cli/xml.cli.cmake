@@ -11,8 +11,10 @@ varmet_cli_test(xml_validar_modal_invalido EXIT 1
     OUTPUT "^Falha na validação do Modal do Manifesto: 1234\nElement '{http://www.portalfiscal.inf.br/mdfe}placa': \\[facet 'pattern'\\] The value 'abc-12'"
     ARGS xml validar "${_dados}/mdfe_modal_invalido.xml")
 varmet_cli_test(xml_validar_sem_arquivo EXIT 2 OUTPUT "^$" ARGS xml validar /nao/existe.xml)
-varmet_cli_test(xml_validar_nao_reconhecido EXIT 1 OUTPUT "^Documento não reconhecido"
+varmet_cli_test(xml_validar_nao_xml EXIT 1 OUTPUT "^O documento não é um XML bem formado \\(linha 1, coluna 1\\): "
     ARGS xml validar "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt")
+varmet_cli_test(xml_validar_nao_reconhecido EXIT 1 OUTPUT "^Documento não reconhecido"
+    ARGS xml validar "${VARMET_SCHEMAS_DIR}/tiposGeralMDFe_v3.00.xsd")
 varmet_cli_test(xml_reescrever_sem_arquivo EXIT 2 OUTPUT "^$" ARGS xml reescrever)
 varmet_cli_test(xml_reescrever_nao_mdfe EXIT 2 OUTPUT "^$"
     ARGS xml reescrever "${_dados}/evento_encerramento.xml")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of "varmet-cli xml validar": a signed manifest passes schemas, signature and the
 # business rules of its state and environment; each failure is printed with its message and
-# makes the exit status 1.
+# makes the exit status 1. Documents of other issuers are recognised by element name. Then
+# "xml reescrever" keeps a signature only while the signed part comes out the same.
 # usage: xml_validar.sh VARMET_CLI SOURCE_DIR BINARY_DIR
 set -euo pipefail
 CLI=$1 SRC=$2 BIN=$3
@@ -65,3 +66,36 @@ validar 2 "$SRC/tests/cli/dados/evento_encerramento.xml" --regras --uf SP --ambi
 tem "--regras vale apenas para MDF-e"
 validar 2 "$TMP/assinado.xml" --regras --uf SP
 tem "uso: varmet-cli xml validar"
+
+# Other issuers: a modal element declaring its namespace again (the signature still holds) and a
+# modal element with a prefix of its own (signed as it stands) are valid documents.
+NS=http://www.portalfiscal.inf.br/mdfe
+sed "s|<rodo>|<rodo xmlns=\"$NS\">|" "$TMP/assinado.xml" >"$TMP/modal_ns.xml"
+validar 0 "$TMP/modal_ns.xml"
+tem "Documento válido"
+sed -e "s|<rodo>|<m:rodo xmlns:m=\"$NS\">|" -e 's|</rodo>|</m:rodo>|' "$XML" >"$TMP/modal_prefixo_sem.xml"
+"$CLI" xml assinar "$TMP/modal_prefixo_sem.xml" --pfx "$CERTS/empresa.pfx" \
+    --senha-arquivo "$CERTS/senha.txt" >"$TMP/modal_prefixo.xml"
+validar 0 "$TMP/modal_prefixo.xml" --regras --uf SP --ambiente 2
+tem "Documento válido"
+
+# reescrever: what comes out the same keeps its signature (and stays valid)...
+reescrever() {
+    local esperado=$1
+    shift
+    set +e
+    "$CLI" xml reescrever "$@" >"$TMP/reescrito.xml" 2>"$TMP/erro.txt"
+    local status=$?
+    set -e
+    [[ $status == "$esperado" ]] || falha "reescrever: status $status (esperado $esperado): $(cat "$TMP/erro.txt")"
+}
+# (The example's NF-e key fails its check digit: an alert, hence status 1.)
+reescrever 1 "$TMP/modal_ns.xml"
+grep -q "<Signature" "$TMP/reescrito.xml" || falha "assinatura perdida ao reescrever"
+grep -q "assinatura original foi retirada" "$TMP/erro.txt" && falha "assinatura retirada sem mudança"
+validar 0 "$TMP/reescrito.xml"
+# ...what changes in canonical form (here the modal's prefix goes away) loses it, and says so.
+reescrever 1 "$TMP/modal_prefixo.xml"
+grep -q "<Signature" "$TMP/reescrito.xml" && falha "assinatura antiga mantida num documento alterado"
+grep -qF "a assinatura original foi retirada" "$TMP/erro.txt" || falha "aviso ausente: $(cat "$TMP/erro.txt")"
+grep -q "<rodo><veicTracao>" "$TMP/reescrito.xml" || falha "modal não reescrito: $(cat "$TMP/reescrito.xml")"

@@ -173,6 +173,86 @@ TEST_P(DataSetOn, RoundTripInsertEditRenumberDeleteWithRetainingTransaction) {
     EXPECT_TRUE(t.descarga.isEmpty());
 }
 
+// Two workstations edit the same manifest: a change committed by one is never overwritten by the
+// other's stale copy, and a row being changed elsewhere is refused with what to do.
+TEST_P(DataSetOn, TwoWorkstationsNeverLoseACommittedChange) {
+    Command(cnx_, "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, VEICULO_PLACA, "
+                  "INF_ADIC_CONTRIBUINTE) VALUES (1, 5, 1, '2024-05-06 07:08:09', 'AAA1111', 'nota')")
+        .execute();
+    cnx_.CommitRetaining();
+    Connection outra;
+    outra.open(db_->params());
+    DataSet a(cnx_, "tabMDFE");
+    DataSet b(outra, "tabMDFE");
+    std::vector<ErrorKind> relatados;
+    for (DataSet* d : {&a, &b}) {
+        d->setSql("SELECT * FROM MDFE WHERE ID_EMPRESA = 1");
+        d->events.onUpdateError = [&](DataSet&, const DatabaseError& e) { relatados.push_back(e.kind()); };
+        d->open();
+    }
+    auto placa = [](DataSet& d) { return d.field("VEICULO_PLACA").asString(); };
+
+    // A changes the plate and commits; B, which read the row before, changes it too: refused,
+    // and B now shows A's plate.
+    a.edit();
+    a.field("VEICULO_PLACA").setString("BBB2222");
+    a.post();
+    cnx_.CommitRetaining();
+    b.edit();
+    b.field("VEICULO_PLACA").setString("CCC3333");
+    try {
+        b.post();
+        FAIL() << "a stale row overwrote a committed change";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::StaleRow);
+        EXPECT_STREQ(e.what(), kMsgRegistroAlterado);
+    }
+    EXPECT_EQ(relatados, std::vector<ErrorKind>{ErrorKind::StaleRow});
+    EXPECT_EQ(b.state(), DataSetState::Browse);
+    EXPECT_EQ(placa(b), "BBB2222");
+    EXPECT_EQ(count(outra, "SELECT COUNT(*) FROM MDFE WHERE VEICULO_PLACA = 'BBB2222'"), 1);
+
+    // Typed again over the fresh row, B's plate lands.
+    b.edit();
+    b.field("VEICULO_PLACA").setString("CCC3333");
+    b.post();
+    outra.CommitRetaining();
+
+    // A (still holding the old row) changes only the memo: it lands beside B's plate, which
+    // stays; a memo changed meanwhile is matched like any column.
+    a.edit();
+    a.field("INF_ADIC_CONTRIBUINTE").setString("nota de A");
+    a.post();
+    cnx_.CommitRetaining();
+    EXPECT_EQ(count(outra, "SELECT COUNT(*) FROM MDFE WHERE VEICULO_PLACA = 'CCC3333' AND "
+                           "INF_ADIC_CONTRIBUINTE = 'nota de A'"),
+              1);
+    b.edit();
+    b.field("INF_ADIC_CONTRIBUINTE").setString("nota de B");
+    EXPECT_THROW(b.post(), DatabaseError);
+    EXPECT_EQ(b.field("INF_ADIC_CONTRIBUINTE").asString(), "nota de A");
+
+    // B changes the plate without committing; A, up to date, tries too: the row is locked.
+    b.edit();
+    b.field("VEICULO_PLACA").setString("DDD4444");
+    b.post();
+    a.refresh();
+    a.edit();
+    a.field("VEICULO_PLACA").setString("EEE5555");
+    try {
+        a.post();
+        FAIL() << "a row locked by another workstation was written";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::LockConflict);
+        EXPECT_STREQ(e.what(), kMsgRegistroEmEdicao);
+    }
+    EXPECT_EQ(a.state(), DataSetState::Edit);  // what A typed stays, to try again
+    outra.RollbackRetaining();
+    a.post();
+    cnx_.CommitRetaining();
+    EXPECT_EQ(count(outra, "SELECT COUNT(*) FROM MDFE WHERE VEICULO_PLACA = 'EEE5555'"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(, DataSetOn, ::testing::Values(Onde::Local, Onde::Servidor),
                          varmet::testing::PrintOnde);
 

@@ -6,6 +6,7 @@
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "data/MDFEclass.h"
+#include "mdfe/ChaveAcesso.h"
 #include "tests/support/MensagemDeErro.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ using varmet::testing::MensagemDe;
 namespace {
 
 const mdfe::DateTime kAgora = mdfe::DateTime::fromParts(2025, 3, 7, 9, 5, 1);
+
+// A valid key of a document of the model ("57" CT-e, "55" NF-e) issued in SC.
+std::string Chave(const std::string& modelo, int numero,
+                  const std::string& cnpj = "23259427000104") {
+    return mdfe::BuildAccessKey(42, cnpj, modelo, 1, numero, 1, 10000000 + numero,
+                                mdfe::DateTime::fromParts(2025, 3, 1));
+}
 
 // Company 1 (state MG, MDF-e series 1) on a fresh database, with both data modules built as the
 // program builds them. On the server the configuration names the server's database.
@@ -236,25 +244,59 @@ TEST_F(DtmMDFETest, FailedPostsKeepTheRowAndItsValues) {
     c.append();
     c.field("ID_CPF").setString("12345678909");
     c.field("NOME").setString("   ");
-    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"NOME\" é obrigatório!");
+    EXPECT_EQ(MensagemDe([&] { c.post(); }), "\r\nO Campo \"Nome do Condutor\" é obrigatório!");
     EXPECT_EQ(c.state(), DataSetState::Insert);
     EXPECT_EQ(c.field("ID_CPF").asString(), "12345678909");
     c.field("NOME").setString("Fulano");
     c.post();
 
-    // The NF-e unit and seal sets leave the check to the database, whose error is translated.
+    // The NF-e unit and seal sets leave the check to the database, whose error is translated
+    // and names the field by its label.
     auto& nfe = d_.tabMDFE_NFE;
-    m_.linha(nfe, {{"ID_CHAVE", "31250323259427000104550010000000011000000010"}});
+    m_.linha(nfe, {{"ID_CHAVE", Chave("55", 1)}});
     auto& unid = d_.tabMDFE_NFE_UNIDTRANS;
     unid.append();
     unid.field("ID_IDENTIFICACAO").setString("ABC1D23");
-    EXPECT_THROW(unid.post(), DatabaseError);
+    EXPECT_EQ(MensagemDe([&] { unid.post(); }), "O Campo \"Tipo\" é obrigatório!");
     EXPECT_EQ(unid.state(), DataSetState::Insert);
     ASSERT_NE(m_.dialogos().ultimo(), nullptr);
     EXPECT_EQ(m_.dialogos().ultimo()->titulo, "Atenção!");
-    EXPECT_EQ(m_.dialogos().ultimo()->texto.rfind(
-                  "Atenção, ocorreu erro desconhecido, detalhe do erro abaixo", 0), 0u);
+    EXPECT_EQ(m_.dialogos().ultimo()->texto,
+              "Atenção, ocorreu erro desconhecido, detalhe do erro abaixo, favor repetir todo "
+              "procedimento.\r\n\r\nO Campo \"Tipo\" é obrigatório!");
     unid.cancel();
+
+    // A text longer than its column is refused before the database sees it, naming the field;
+    // the row keeps what was typed.
+    m_.dialogos().limpar();
+    struct Longo {
+        DataSet& ds;
+        const char* campo;
+        const char* valor;
+        const char* mensagem;
+    };
+    for (const Longo& l :
+         {Longo{d_.tabMDFE, "CEP_CARREGAMENTO", "30160-011",
+                "\r\nO Campo \"CEP Carregamento\" aceita no máximo 8 caracteres!"},
+          Longo{d_.tabMDFE, "VEICULO_PLACA", "ABC-1D23-XY",
+                "\r\nO Campo \"Placa\" aceita no máximo 10 caracteres!"},
+          Longo{d_.tabMDFE_LACRE, "LACRE", "L-0123456789-0123456789-0123456789-0123456789-0çãox",
+                "\r\nO Campo \"Nº Lacre\" aceita no máximo 50 caracteres!"}}) {
+        SCOPED_TRACE(l.campo);
+        if (&l.ds == &d_.tabMDFE) {
+            l.ds.edit();
+        } else {
+            l.ds.append();
+        }
+        l.ds.field(l.campo).setString(l.valor);
+        EXPECT_EQ(MensagemDe([&] { l.ds.post(); }), l.mensagem);
+        EXPECT_TRUE(l.ds.editing());
+        EXPECT_EQ(l.ds.field(l.campo).asString(), l.valor);
+        l.ds.cancel();
+    }
+    EXPECT_TRUE(m_.dialogos().registros().empty()); // no database error box
+    // Characters, not bytes: 50 of them fit.
+    m_.linha(d_.tabMDFE_LACRE, {{"LACRE", std::string("L-") + std::string(24, 'a') + "çççççççççççççççççççççççç"}});
 
     // A duplicated key is translated as such.
     m_.dialogos().limpar();
@@ -266,6 +308,72 @@ TEST_F(DtmMDFETest, FailedPostsKeepTheRowAndItsValues) {
     ASSERT_NE(m_.dialogos().ultimo(), nullptr);
     EXPECT_EQ(m_.dialogos().ultimo()->texto.rfind(
                   "Atenção, ocorreu erro de violação de chave primária", 0), 0u);
+}
+
+// A document's key is the 44 characters of a valid key of its model (blanks around it are
+// dropped); what is refused keeps the row in insert with the message, focus on the key.
+TEST_F(DtmMDFETest, DocumentKeysMustBeValidKeysOfTheirModel) {
+    m_.novoManifesto();
+    const std::string valida = Chave("57", 5);
+    std::string outroDigito = valida;
+    outroDigito[43] = valida[43] == '0' ? '1' : '0';
+    const std::string caracteres = "informe os 44 números da chave (letras apenas nas posições 7 "
+                                   "a 20, do CNPJ).";
+    struct Caso {
+        DataSet* ds;
+        std::string chave;
+        std::string erro; // empty: stored
+    };
+    const std::vector<Caso> casos = {
+        {&d_.tabMDFE_CTE, "CHAVE-ERRADA abc", "Chave de acesso inválida (CT-e): " + caracteres},
+        {&d_.tabMDFE_CTE, valida.substr(0, 43), "Chave de acesso inválida (CT-e): " + caracteres},
+        {&d_.tabMDFE_CTE, valida.substr(0, 4) + "-" + valida.substr(4, 39),
+         "Chave de acesso inválida (CT-e): " + caracteres},
+        {&d_.tabMDFE_CTE, outroDigito,
+         "Chave de acesso inválida (CT-e): Dígito verificador inválido: " +
+             outroDigito.substr(43) + " (esperado " + valida.substr(43) + ")."},
+        {&d_.tabMDFE_NFE, Chave("57", 6),
+         "Chave de acesso inválida (NF-e): a chave é do modelo 57, não do modelo 55."},
+        {&d_.tabMDFE_CTE, " " + valida + " ", ""},
+        {&d_.tabMDFE_NFE, Chave("55", 7, "12ABC34501DE35"), ""}, // alphanumeric CNPJ
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        c.ds->append();
+        c.ds->field("ID_CHAVE").setString(c.chave);
+        if (c.erro.empty()) {
+            c.ds->post();
+            EXPECT_EQ(c.ds->field("ID_CHAVE").asString().size(), 44u);
+        } else {
+            EXPECT_EQ(MensagemDe([&] { c.ds->post(); }), "\r\n" + c.erro);
+            EXPECT_EQ(c.ds->state(), DataSetState::Insert);
+            c.ds->cancel();
+        }
+    }
+    EXPECT_EQ(m_.numero("SELECT COUNT(*) FROM MDFE_CTE WHERE ID_CHAVE = '" + valida + "'"), 1);
+}
+
+// NF-e transport units take several seals and cargo units identified by text, as the CT-e
+// ones do; a convoy vessel is entered with its barge, whose name takes 60 characters.
+TEST_F(DtmMDFETest, NFeUnitsSealsAndConvoyBarge) {
+    m_.novoManifesto();
+    m_.linha(d_.tabMDFE_NFE, {{"ID_CHAVE", Chave("55", 1)}});
+    m_.linha(d_.tabMDFE_NFE_UNIDTRANS, {{"ID_TIPO", 1}, {"ID_IDENTIFICACAO", "REB1A23"}});
+    m_.linha(d_.tabMDFE_NFE_UNIDTRANS_LACRE, {{"ID_LACRE", "L1"}});
+    m_.linha(d_.tabMDFE_NFE_UNIDTRANS_LACRE, {{"ID_LACRE", "L2"}});
+    m_.linha(d_.tabMDFE_NFE_CARGTRANS, {{"ID_TIPO", 0}, {"ID_IDENTIFICADOR", "ABCU1234567"}});
+    m_.linha(d_.tabMDFE_NFE_CARGTRANS_LACRE, {{"ID_LACRE", "LC1"}});
+    EXPECT_EQ(d_.tabMDFE_NFE_UNIDTRANS_LACRE.recordCount(), 2);
+    EXPECT_EQ(d_.tabMDFE_NFE_CARGTRANS_LACRE.field("ID_IDENTIFICADOR").asString(), "ABCU1234567");
+
+    auto& comboio = d_.tabMDFE_AQUA_COMBOIO;
+    comboio.append();
+    comboio.field("ID_COMBOIO").setString("EMB1");
+    EXPECT_EQ(MensagemDe([&] { comboio.post(); }), "\r\nO Campo \"Balsa\" é obrigatório!");
+    const std::string balsa(60, 'B');
+    comboio.field("BALSA").setString(balsa);
+    comboio.post();
+    EXPECT_EQ(m_.numero("SELECT CHAR_LENGTH(BALSA) FROM MDFE_AQUA_COMBOIO"), 60);
 }
 
 TEST_F(DtmMDFETest, CiotRules) {
@@ -329,11 +437,11 @@ TEST_F(DtmMDFETest, DetailsFollowTheirMasterAndTakeItsLinkColumns) {
         m_.linha(d_.tabMDFE_CTE_CARGTRANS, {{"ID_TIPO", 2}, {"ID_IDENTIFICADOR", "P-" + placa}});
         m_.linha(d_.tabMDFE_CTE_CARGTRANS_LACRE, {{"ID_LACRE", "LC-" + placa}});
     };
-    documento("CHAVE-BH-1", "BH1");
-    documento("CHAVE-BH-2", "BH2");
+    documento(Chave("57", 1), "BH1");
+    documento(Chave("57", 2), "BH2");
     m_.municipioDescarga(3550308, "SP");
     EXPECT_EQ(cte.recordCount(), 0);
-    documento("CHAVE-SP-1", "SP1");
+    documento(Chave("57", 3), "SP1");
     EXPECT_EQ(cte.field("ID_CIDADES_UF").asString(), "SP");
     EXPECT_EQ(cte.field("ID_CIDADES_IBGE").asInteger(), 3550308);
     EXPECT_EQ(cte.field("ID_MDFE").asInteger(), 1);
@@ -343,7 +451,7 @@ TEST_F(DtmMDFETest, DetailsFollowTheirMasterAndTakeItsLinkColumns) {
 
     // An NF-e takes the municipality being shown, whatever its columns held.
     d_.tabMDFE_NFE.append();
-    d_.tabMDFE_NFE.field("ID_CHAVE").setString("NFE-SP");
+    d_.tabMDFE_NFE.field("ID_CHAVE").setString(Chave("55", 4));
     d_.tabMDFE_NFE.field("ID_CIDADES_IBGE").setInteger(3106200);
     d_.tabMDFE_NFE.post();
     EXPECT_EQ(d_.tabMDFE_NFE.field("ID_CIDADES_IBGE").asInteger(), 3550308);
@@ -417,16 +525,16 @@ TEST_P(DtmMDFEUnidade, ManifestWithEveryChildRoundTrip) {
         m.linha(d.tabMDFE_REBOQUE, {{"PLACA", "REB1A23"}, {"ID_TIPO_RODADO", 1}, {"UF", "MG"}});
         m.linha(d.tabMDFE_CONDUTORES, {{"ID_CPF", "12345678909"}, {"NOME", "Fulano"}});
         struct Familia {
-            const char* nome;
+            const char* modelo;
             DataSet *doc, *unid, *lacre, *carga, *lacreCarga;
         };
-        for (const Familia& f : {Familia{"CTE", &d.tabMDFE_CTE, &d.tabMDFE_CTE_UNIDTRANS,
+        for (const Familia& f : {Familia{"57", &d.tabMDFE_CTE, &d.tabMDFE_CTE_UNIDTRANS,
                                          &d.tabMDFE_CTE_UNIDTRANS_LACRE, &d.tabMDFE_CTE_CARGTRANS,
                                          &d.tabMDFE_CTE_CARGTRANS_LACRE},
-                                 Familia{"NFE", &d.tabMDFE_NFE, &d.tabMDFE_NFE_UNIDTRANS,
+                                 Familia{"55", &d.tabMDFE_NFE, &d.tabMDFE_NFE_UNIDTRANS,
                                          &d.tabMDFE_NFE_UNIDTRANS_LACRE, &d.tabMDFE_NFE_CARGTRANS,
                                          &d.tabMDFE_NFE_CARGTRANS_LACRE}}) {
-            m.linha(*f.doc, {{"ID_CHAVE", std::string("CHAVE-") + f.nome}});
+            m.linha(*f.doc, {{"ID_CHAVE", Chave(f.modelo, 1)}});
             m.linha(*f.unid, {{"ID_TIPO", 0}, {"ID_IDENTIFICACAO", "ABC1D23"}, {"QUANTIDADE", 1}});
             m.linha(*f.lacre, {{"ID_LACRE", "L1"}});
             m.linha(*f.carga, {{"ID_TIPO", 2}, {"ID_IDENTIFICADOR", "9"}});

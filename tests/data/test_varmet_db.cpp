@@ -1,5 +1,8 @@
 #include "DbTestSupport.h"
 
+#include "data/DataSet.h"
+#include "data/Schema.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,6 +88,60 @@ TEST(VarmetDb, AtualizarAppliesTheMissingStepsOnce) {
     c.open(p);
     EXPECT_EQ(data::VersaoDoBanco(c), data::VersaoEsquemaAtual());
     EXPECT_EQ(c.execute("UPDATE EMPRESA SET RAZAOSOCIAL = 'Mantida' WHERE ID_EMPRESA = 1"), 1u);
+}
+
+// Step 4 on a database that holds NF-e units: the numbers stored as cargo-unit identifiers
+// become their digits as text, the seals and cascades keep working, a transport unit takes a
+// second seal, a cargo unit a container code, and a convoy's barge 60 characters.
+TEST(VarmetDb, Step4KeepsTheNFeUnitsAndWidensWhatTheLayoutAllows) {
+    TempProgramFolder home;
+    data::ConnectionParams p;
+    p.userName = "SYSDBA";
+    p.database = (home.path() / "MDFE.FDB").string();
+    data::CriarBanco(p, VARMET_TEST_IBGE_DIR, 3);
+    const std::string k = "1, 7, 1";
+    const std::string doc = k + ", 'CH'";
+    {
+        data::Connection c;
+        c.open(p);
+        for (const std::string& sql :
+             {std::string("INSERT INTO EMPRESA (ID_EMPRESA) VALUES (1)"),
+              "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) VALUES (" + k +
+                  ", CURRENT_TIMESTAMP)",
+              "INSERT INTO MDFE_LOCAL_DESCARREGAMENTO VALUES (" + k + ", 'MG', 3106200)",
+              "INSERT INTO MDFE_NFE VALUES (" + doc + ", 'N', 'MG', 3106200)",
+              "INSERT INTO MDFE_NFE_UNIDTRANS VALUES (" + doc + ", 0, 'U1', 1)",
+              "INSERT INTO MDFE_NFE_UNIDTRANS_LACRE VALUES (" + doc + ", 'U1', 'L1')",
+              "INSERT INTO MDFE_NFE_CARGTRANS VALUES (" + doc + ", 'U1', 2, 123, 1)",
+              "INSERT INTO MDFE_NFE_CARGTRANS_LACRE VALUES (" + doc + ", 'U1', 123, 'LC1')"}) {
+            c.execute(sql);
+        }
+        c.Commit();
+    }
+    EXPECT_EQ(data::AtualizarBanco(p).front(), 4);
+    data::Connection c;
+    c.open(p);
+    const auto texto = [&c](const std::string& sql) {
+        data::DataSet q(c);
+        q.setSql(sql);
+        q.open();
+        return q.isEmpty() ? std::string("<nenhum>") : q.field(0).asString();
+    };
+    EXPECT_EQ(texto("SELECT ID_IDENTIFICADOR || '/' || ID_LACRE FROM MDFE_NFE_CARGTRANS_LACRE"),
+              "123/LC1");
+    c.execute("INSERT INTO MDFE_NFE_UNIDTRANS_LACRE VALUES (" + doc + ", 'U1', 'L2')");
+    c.execute("INSERT INTO MDFE_NFE_CARGTRANS VALUES (" + doc + ", 'U1', 0, 'ABCU1234567', 1)");
+    c.execute("INSERT INTO MDFE_NFE_CARGTRANS_LACRE VALUES (" + doc + ", 'U1', 'ABCU1234567', 'LC2')");
+    c.execute("INSERT INTO MDFE_AQUA_COMBOIO VALUES (" + k + ", 'C1', '" + std::string(60, 'B') +
+              "')");
+    EXPECT_EQ(texto("SELECT COUNT(*) FROM MDFE_NFE_UNIDTRANS_LACRE"), "2");
+    // A seal of a cargo unit that does not exist is still refused, and renumbering the
+    // manifest still carries its whole tree.
+    EXPECT_THROW(c.execute("INSERT INTO MDFE_NFE_CARGTRANS_LACRE VALUES (" + doc +
+                           ", 'U1', 'NAOEXISTE', 'LC3')"),
+                 data::DatabaseError);
+    c.execute("UPDATE MDFE SET ID_MDFE = 8 WHERE ID_MDFE = 7");
+    EXPECT_EQ(texto("SELECT LIST(DISTINCT ID_MDFE) FROM MDFE_NFE_CARGTRANS_LACRE"), "8");
 }
 
 // A step whose recording fails leaves none of its changes, so the upgrade can run again.

@@ -73,6 +73,33 @@ ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std
         std::this_thread::sleep_for(std::chrono::seconds(2));
         res.set_content("tarde", "text/plain");
     });
+    // A server that trickles: one byte every 200 ms for up to a minute, until the client goes.
+    s.Post("/gotejando", [this](const httplib::Request&, httplib::Response& res) {
+        ++pedidos_;
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 300) {
+                sink.done();
+                return true;
+            }
+            if (!sink.write("x", 1)) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        });
+    });
+    // An answer of 64 MB, streamed, until the client goes.
+    s.Post("/enorme", [this](const httplib::Request&, httplib::Response& res) {
+        ++pedidos_;
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string bloco(65536, 'x');
+            if (offset >= 64u * 1024u * 1024u) {
+                sink.done();
+                return true;
+            }
+            return sink.write(bloco.data(), bloco.size());
+        });
+    });
     s.Get("/pfx", [this](const httplib::Request&, httplib::Response& res) {
         ++pedidos_;
         res.set_content(ReadFile(Certificados().empresaPfx), "application/x-pkcs12");
@@ -88,6 +115,11 @@ ServidorHttpsTeste::ServidorHttpsTeste(const std::string& certificado, const std
         }
         const RespostaSoap resposta = responder ? responder(pedido) : RespostaSoap{};
         res.status = resposta.status;
+        if (resposta.derrubar) {
+            res.set_content_provider(resposta.corpo.size() + 1, "application/soap+xml; charset=utf-8",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         res.set_content(resposta.corpo, "application/soap+xml; charset=utf-8");
     });
     porta_ = s.bind_to_any_port("127.0.0.1");

@@ -17,7 +17,8 @@ namespace varmet::testing {
 // An HTTPS server on 127.0.0.1 that requires a client certificate issued by the test CA.
 // Routes: POST /ok (200, echoes the client's subject and the request headers), /falha (500 with
 // a SOAP fault), /redir/N (302 to /redir/N-1 down to /redir/0, which answers 200 "fim"),
-// /redir-http (302 to an http address), /lento (answers after 2 s), GET /pfx (200 with the
+// /redir-http (302 to an http address), /lento (answers after 2 s), /gotejando (one byte every
+// 200 ms for a minute), /enorme (64 MB, streamed), GET /pfx (200 with the
 // company's PFX bytes), POST /soap (answered by the responder set with Responder; each request
 // is recorded).
 class ServidorHttpsTeste {
@@ -39,6 +40,9 @@ public:
     struct RespostaSoap {
         int status = 200;
         std::string corpo;
+        // The status line and headers go out, then the connection drops before the body: the
+        // request was received, its answer is lost.
+        bool derrubar = false;
     };
     using ResponderSoap = std::function<RespostaSoap(const PedidoSoap&)>;
     // Answers POST /soap from now on (the default answers 200 with an empty body).

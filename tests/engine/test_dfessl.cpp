@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <iterator>
 #include <utility>
 
@@ -225,9 +228,13 @@ TEST(TDFeSSL, EnviarComCertificadoErrosHttpEValidade) {
     EXPECT_TRUE(erro.ends_with("<soap:Reason>Falha de teste</soap:Reason></soap:Fault></soap:Body></soap:Envelope>"));
     EXPECT_EQ(ssl.HTTPResultCode(), 500);
 
-    // With a 302 chain over the limit the eleventh answer fails the status check.
-    EXPECT_NE(Erro([&] { ssl.Enviar(corpo, servidor.url("/redir/11"), ""); }).find("Erro HTTP: 302"),
-              std::string::npos);
+    // With a 302 chain over the limit the eleventh answer fails the status check, saying why
+    // (the time-out bounds the whole chain: eleven exchanges get time enough).
+    ssl.TimeOut = 60000;
+    EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, servidor.url("/redir/11"), ""); }),
+              "Erro Interno: 0\r\nErro HTTP: 302\r\nURL: " + servidor.url("/redir/11") +
+                  "\r\nO servidor redirecionou a requisição 10 vezes sem dar uma resposta (laço de "
+                  "redirecionamentos)\r\n");
 
     TDFeSSL vencido;
     ComEmpresa(vencido);
@@ -256,6 +263,43 @@ TEST(TDFeSSL, TimeOutPorThread) {
     // The lock is free again once the aborted worker ends.
     ssl.TimeOut = 5000;
     EXPECT_NE(ssl.Enviar(corpo, servidor.url("/ok"), "").find("<cliente>"), std::string::npos);
+}
+
+// An exchange is bounded in time and size whatever the server does, and while it runs the
+// caller's thread is called back (the screen repaints from there).
+TEST(TDFeSSL, EnviarTemLimitesEChamaQuemEspera) {
+    ServidorHttpsTeste servidor;
+    TDFeSSL ssl;
+    ComEmpresa(ssl);
+    ssl.TimeOut = 1000;
+    std::string corpo = "<env/>";
+    // One byte every 200 ms never lets a time-out between bytes expire; the limit of the whole
+    // exchange does.
+    std::string erro = Erro([&] { ssl.Enviar(corpo, servidor.url("/gotejando"), ""); });
+    EXPECT_EQ(erro.rfind("Erro Interno: 28\r\n", 0), 0u) << erro;
+    EXPECT_NE(erro.find("Tempo limite esgotado na comunicação com o servidor (limite de 1 s por troca)"),
+              std::string::npos)
+        << erro;
+    ssl.TimeOut = 60000;
+    erro = Erro([&] { ssl.Enviar(corpo, servidor.url("/enorme"), ""); });
+    EXPECT_NE(erro.find("A resposta do servidor passa do limite de 8 MB"), std::string::npos) << erro;
+    EXPECT_LT(erro.size(), 5000u);
+
+    std::atomic<int> chamadas{0};
+    ssl.AoAguardar = [&] { ++chamadas; };
+    servidor.Responder([&](const ServidorHttpsTeste::PedidoSoap&) {
+        // Answers only once the caller was called back a few times (or after 20 s).
+        for (int i = 0; i < 400 && chamadas < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ServidorHttpsTeste::RespostaSoap{200, "<ok/>"};
+    });
+    EXPECT_EQ(ssl.Enviar(corpo, servidor.url("/soap"), ""), "<ok/>");
+    EXPECT_GE(chamadas.load(), 3);
+    // The same errors as without the callback.
+    EXPECT_EQ(Erro([&] { ssl.Enviar(corpo, servidor.url("/falha"), ""); }).rfind(
+                  "Erro Interno: 0\r\nErro HTTP: 500", 0),
+              0u);
 }
 
 TEST(TDFeSSL, CertificadoBaixadoDeURLPFXEGuardadoNoArquivo) {

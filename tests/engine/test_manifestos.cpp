@@ -538,3 +538,71 @@ TEST(TManifestos, CarregaDocumentosEmSequenciaEComProtocolo) {
     EXPECT_FALSE(colecao.LoadFromString("<MDFe><infMDFe/>"));
     EXPECT_EQ(colecao.Count(), 0u);
 }
+
+// Documents of other issuers: elements are recognised by name, whatever namespace declarations
+// or prefixes they carry.
+TEST(TManifestos, ElementosReconhecidosPeloNomeComDeclaracaoOuPrefixo) {
+    Ambiente a;
+    auto& colecao = a.manifestos();
+    const std::string assinado = SemDeclaracao(a.motor.SSL().Assinar(Exemplo(), "MDFe", "infMDFe"));
+    const std::string ns = kNameSpaceMDFe;
+    auto trocar = [](std::string s, const std::string& de, const std::string& para) {
+        for (auto p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size())) {
+            s.replace(p, de.size(), para);
+        }
+        return s;
+    };
+
+    // The modal declaring the namespace it inherits: the same canonical form, so the signature
+    // still holds.
+    const std::string comDeclaracao = trocar(assinado, "<rodo>", "<rodo xmlns=\"" + ns + "\">");
+    EXPECT_EQ(a.motor.IdentificaSchemaModal(comDeclaracao), TSchemaMDFe::schmdfeModalRodoviario);
+    colecao.Clear();
+    ASSERT_TRUE(colecao.LoadFromString(comDeclaracao));
+    EXPECT_NO_THROW(colecao.Items(0).Validar()) << colecao.Items(0).ErroValidacaoCompleto;
+    EXPECT_TRUE(colecao.Items(0).VerificarAssinatura()) << colecao.Items(0).ErroValidacao;
+    EXPECT_EQ(colecao.Items(0).MDFe().rodo.veicTracao.placa, "ABC1234");
+
+    // The modal with a prefix of its own.
+    const std::string comPrefixo = trocar(trocar(assinado, "<rodo>", "<m:rodo xmlns:m=\"" + ns + "\">"),
+                                          "</rodo>", "</m:rodo>");
+    EXPECT_EQ(a.motor.IdentificaSchemaModal(comPrefixo), TSchemaMDFe::schmdfeModalRodoviario);
+    colecao.Clear();
+    ASSERT_TRUE(colecao.LoadFromString(comPrefixo));
+    EXPECT_NO_THROW(colecao.Items(0).Validar()) << colecao.Items(0).ErroValidacaoCompleto;
+    EXPECT_EQ(colecao.Items(0).MDFe().rodo.veicTracao.placa, "ABC1234");
+
+    // Every element of the manifest prefixed, inside a prefixed wrapper with other attributes.
+    const auto assinatura = assinado.find("<Signature");
+    std::string prefixado = trocar(trocar(assinado.substr(0, assinatura), "</", "</m:"), "<", "<m:");
+    prefixado = trocar(trocar(prefixado, "<m:/m:", "</m:"), "<m:![CDATA[", "<![CDATA[");
+    prefixado = trocar(prefixado, "<m:MDFe xmlns=", "<m:MDFe xmlns:m=");
+    prefixado += trocar(assinado.substr(assinatura), "</MDFe>", "</m:MDFe>");
+    const std::string proc = "<m:mdfeProc xmlns:m=\"" + ns + "\" versao=\"3.00\" ipTransmissor=\"10.0.0.1\">" +
+                             prefixado +
+                             "<m:protMDFe versao=\"3.00\"><m:infProt><m:tpAmb>2</m:tpAmb><m:verAplic>RS"
+                             "</m:verAplic><m:chMDFe>35240311222333000181580010000001231100000010</m:chMDFe>"
+                             "<m:dhRecbto>2024-03-15T10:25:00-03:00</m:dhRecbto><m:nProt>935240000000001"
+                             "</m:nProt><m:cStat>100</m:cStat><m:xMotivo>Autorizado o uso do MDF-e"
+                             "</m:xMotivo></m:infProt></m:protMDFe></m:mdfeProc>";
+    EXPECT_EQ(varmet::testing::ErrosDeSchema(proc, varmet::testing::SchemaOficial("procMDFe_v3.00.xsd")), "");
+    colecao.Clear();
+    ASSERT_TRUE(colecao.LoadFromString(proc));
+    ASSERT_EQ(colecao.Count(), 1u);
+    auto& m = colecao.Items(0);
+    EXPECT_EQ(m.MDFe().Ide.nMDF, 123);
+    EXPECT_EQ(m.MDFe().rodo.veicTracao.placa, "ABC1234");
+    EXPECT_EQ(m.MDFe().procMDFe.nProt, "935240000000001");
+    EXPECT_EQ(m.MDFe().procMDFe.ipTransmissor, "10.0.0.1");
+    EXPECT_FALSE(m.MDFe().signature.DigestValue.empty());
+    EXPECT_THAT(m.MDFe().infMDFeSupl.qrCodMDFe, StartsWith("https://"));
+    EXPECT_NO_THROW(m.Validar()) << m.ErroValidacaoCompleto;
+
+    // A modal the layout does not know is named, not looked up as a schema file.
+    const std::string dutoviario = trocar(trocar(assinado, "<rodo>", "<duto>"), "</rodo>", "</duto>");
+    colecao.Clear();
+    colecao.LoadFromString(dutoviario);
+    EXPECT_THAT(Erro([&] { colecao.Items(0).Validar(); }),
+                HasSubstr("Falha na validação do Modal do Manifesto: 123\r\n"));
+    EXPECT_THAT(colecao.Items(0).ErroValidacaoCompleto, HasSubstr("Modal não reconhecido: duto"));
+}

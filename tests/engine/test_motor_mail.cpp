@@ -318,6 +318,19 @@ TEST(TMotorMailSMTP, SenhaRecusadaETempoEsgotadoNomeiamOServidor) {
     m.AddAddress("d@cliente.com.br");
     EXPECT_EQ(ErroDoEnvio(m), "Erro ao enviar o e-mail pelo servidor 127.0.0.1:" + m.Port +
                                   ": Tempo limite esgotado na comunicação com o servidor de e-mail.");
+
+    // The operator stops the wait long before the time-out, and no attempt follows.
+    struct Interrompido final : varmet::config::Andamento {
+        void etapa(const std::string&) override {}
+        void avancar(std::int64_t, std::int64_t) override {}
+        void executar(const std::function<void()>& w) override { w(); }
+        bool cancelado() const override { return true; }
+    } interrompido;
+    m.TimeOut = 600000;
+    m.Tentativas = 3;
+    m.Progresso = &interrompido;
+    EXPECT_EQ(ErroDoEnvio(m), "Erro ao enviar o e-mail pelo servidor 127.0.0.1:" + m.Port +
+                                  ": Envio interrompido pelo operador.");
     ::close(mudo);
 }
 

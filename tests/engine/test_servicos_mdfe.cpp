@@ -126,6 +126,11 @@ TEST(TMDFeStatusServico, EmOperacaoAjustaAEsperaERegistraOResultado) {
                             "Observação: sem avisos\r\n");
     EXPECT_EQ(m.ArquivosTmp().size(), 4u);
 
+    // An average time beyond the polling's bound gives the bound.
+    m.Responder(RetStatus(107, 86400));
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(ws.AguardarConsultaRet, static_cast<int>(kEsperaMaximaRetornoMs));
+
     // Out of operation: false without an error; a transport failure carries the service's text.
     m.Responder(RetStatus(108));
     EXPECT_FALSE(s.Executar());
@@ -186,6 +191,37 @@ TEST(TWebServicesEnvia, LoteRecebidoProcessadoAposTresConsultasEAutorizado) {
                              "351000000000123-pro-rec.xml"}) {
         EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), nome), arquivos.end()) << nome;
     }
+}
+
+// Authorised late (150) is authorised: the manifest is wrapped and saved. The waits keep within
+// their bound whatever the settings say, and a receipt number names the exchange's files only
+// by its letters and digits.
+TEST(TWebServicesEnvia, AutorizadoForaDePrazoEsperasLimitadasEReciboNoNomeDosArquivos) {
+    Envio e;
+    auto& ws = e.motor.Configuracoes().WebServices();
+    ws.AguardarConsultaRet = 3600 * 1000;
+    ws.SetIntervaloTentativas(600000);
+    const std::string chave = e.chave();
+    std::string envi = RetEnvi(103);
+    envi.replace(envi.find("351000000000123"), 15, "../../fora/x1");
+    e.ResponderEmSequencia({envi, RetReci(105, "Em processamento"),
+                            RetReci(104, "Lote processado",
+                                    Prot(chave, 150, "Autorizado fora de prazo", e.digest()))});
+    ASSERT_TRUE(e.motor.WebServices().Envia(43));
+
+    auto& m = e.manifesto();
+    EXPECT_TRUE(m.Confirmado());
+    EXPECT_EQ(m.MDFe().procMDFe.cStat, 150);
+    EXPECT_EQ(m.XMLOriginal().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc", 0), 0u);
+    EXPECT_EQ(ErrosDeSchema(m.XMLOriginal(), kSchemas / "procMDFe_v3.00.xsd"), "");
+    EXPECT_EQ(ReadFile(m.CalcularNomeArquivoCompleto()), m.XMLOriginal());
+
+    EXPECT_EQ(e.esperas, (std::vector<unsigned>{kEsperaMaximaRetornoMs, kEsperaMaximaRetornoMs}));
+    const auto arquivos = e.ArquivosTmp();
+    for (const char* nome : {"FORAX1-ped-rec.xml", "FORAX1-pro-rec.xml"})
+        EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), nome), arquivos.end()) << nome;
+    // Where the name itself would have put them.
+    EXPECT_FALSE(fs::exists("../../fora"));
 }
 
 TEST(TWebServicesEnvia, FalhasDoLote) {

@@ -44,7 +44,7 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
                      {"CERTIFICADO_SENHA", " s3gredo "},
                      {"WS_UF_DESTINO", "RS"},
                      {"ID_TIPO_AMBIENTE", 0},
-                     {"WS_TIMEOUT", 99},
+                     {"WS_TIMEOUT", 25000},
                      {"WS_PROXY_HOST", " proxy.local "},
                      {"WS_PROXY_PORTA", 3128},
                      {"WS_PROXY_USUARIO", " joao "},
@@ -87,7 +87,7 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
     EXPECT_EQ(conf().Certificados().Senha(), "s3gredo");
 
     auto& ws = conf().WebServices();
-    EXPECT_EQ(ws.TimeOut(), 18000); // WS_TIMEOUT has no effect
+    EXPECT_EQ(ws.TimeOut(), 25000);
     EXPECT_EQ(ws.AguardarConsultaRet, 5000);
     EXPECT_EQ(ws.IntervaloTentativas(), 3000u);
     EXPECT_EQ(ws.Tentativas(), 10);
@@ -101,7 +101,7 @@ TEST_F(ConfigurarTest, AppliesTheFolderLayoutAndTheCompanySettings) {
     EXPECT_EQ(ws.ProxyPass(), "pr0xy");
     // The SSL facade the HTTPS exchanges use got the same values.
     const auto& ssl = b_.dtm().MotorMDFe.SSL();
-    EXPECT_EQ(ssl.TimeOut, 18000);
+    EXPECT_EQ(ssl.TimeOut, 25000);
     EXPECT_EQ(ssl.ProxyHost, "proxy.local");
     EXPECT_EQ(ssl.NumeroSerie(), "008A1B2C3D4E5F6071");
 
@@ -149,6 +149,19 @@ TEST_F(ConfigurarTest, EnvironmentAndSecureMailFlagsFromTheStoredCodes) {
         EXPECT_EQ(conf().WebServices().Ambiente, c.esperado);
         EXPECT_EQ(b_.dtm().MotorMail.SSLImplicito, c.sslLigado);
         EXPECT_EQ(b_.dtm().MotorMail.STARTTLS, c.tlsLigado);
+    }
+}
+
+// The company's time-out bounds each exchange with the authority; unset or out of sense, 18 s.
+TEST_F(ConfigurarTest, TimeOutOfTheCompanyBoundsEachExchange) {
+    const std::pair<Value, int> casos[] = {
+        {5000, 5000}, {120000, 120000}, {Value{}, 18000}, {0, 18000}, {-1, 18000}, {3600000, 18000}};
+    for (const auto& [coluna, esperado] : casos) {
+        SCOPED_TRACE(data::PlainText(coluna));
+        b_.configuracao({{"WS_TIMEOUT", coluna}});
+        configurar();
+        EXPECT_EQ(conf().WebServices().TimeOut(), esperado);
+        EXPECT_EQ(b_.dtm().MotorMDFe.SSL().TimeOut, esperado);
     }
 }
 
@@ -218,6 +231,11 @@ TEST_F(ConfigurarTest, StatusChangesDriveTheWaitMessage) {
     motor.Configuracoes().WebServices().Ambiente = TpcnTipoAmbiente::taProducao;
     motor.SetStatus(S::stMDFeConsulta);
     EXPECT_EQ(d.ultimo()->texto, "Ambiente de Produção\rConsultando MDF-e...");
+    // While an exchange runs, the certificate facade calls back and the screen repaints.
+    ASSERT_TRUE(motor.SSL().AoAguardar);
+    const int antes = d.atualizacoesDeTela();
+    motor.SSL().AoAguardar();
+    EXPECT_EQ(d.atualizacoesDeTela(), antes + 1);
     motor.SetStatus(S::stMDFeIdle);
 }
 

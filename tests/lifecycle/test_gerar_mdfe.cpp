@@ -193,8 +193,9 @@ TEST_F(GerarMDFETest, RoadManifestOfACarrierFromEveryColumn) {
 TEST_F(GerarMDFETest, OwnCargoCarriesItsNFe) {
     for (const int modal : {0, 2}) {
         SCOPED_TRACE(modal);
+        // The last cargo type of the layout (12, pressurised bulk) is stored as ordinal 11.
         const int numero = b_.novo({{"ID_TIPO_EMITENTE", 1}, {"ID_TIPO_TRANSPORTADOR", 1},
-                                    {"ID_MODALIDADE", modal}});
+                                    {"ID_MODALIDADE", modal}, {"PRED_TIPO_CARGA", 11}});
         b_.descarga(3106200, "MG");
         b_.nfe(1);
         b_.cte(1);
@@ -222,6 +223,7 @@ TEST_F(GerarMDFETest, OwnCargoCarriesItsNFe) {
         EXPECT_EQ(nfe.infUnidTransp[0].infUnidCarga[0].lacUnidCarga[0].nLacre, "LCN-1");
         EXPECT_EQ(m.tot.qNFe, 3);
         EXPECT_EQ(m.tot.qCTe, 0);
+        EXPECT_EQ(m.prodPred.tpCarga, TCarga::tcGranelPressurizada);
     }
 }
 

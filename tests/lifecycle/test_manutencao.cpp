@@ -2,13 +2,14 @@
 // query, service status, cancellation and closing, e-mail and the accountant export, against
 // the loopback authority and SMTP server.
 
-#include "BancoManifestos.h"
+#include "AutoridadeTeste.h"
 
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/WebServicesMDFe.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "config/Andamento.h"
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Email.h"
 #include "lifecycle/Enviar.h"
@@ -60,16 +61,7 @@ struct Autoridade {
     std::string chave, digest;
     std::vector<std::string> eventos; // bodies of the event requests
 
-    std::string ProtMDFe() const {
-        return "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-               "<verAplic>SVRS1</verAplic><chMDFe>" +
-               chave +
-               "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
-               "<nProt>931250000000001</nProt><digVal>" +
-               digest +
-               "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
-               "</infProt></protMDFe>";
-    }
+    std::string ProtMDFe() const { return vt::ProtocoloMDFe(chave, digest); }
 
     ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p) {
         std::lock_guard trava(mutex);
@@ -78,21 +70,10 @@ struct Autoridade {
         if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
             chave = TextoEntre(c, "Id=\"MDFe", "\"");
             digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
-            return {200, RespostaSoap("mdfeRecepcaoLoteResult",
-                              "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</verAplic>"
-                                  "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo>"
-                                  "<infRec><nRec>311000000000123</nRec><dhRecbto>2025-03-07T09:"
-                                  "05:02-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>")};
+            return {200, vt::RespostaLoteRecebido()};
         }
-        if (acao.find("mdfeRetRecepcao") != std::string::npos) {
-            return {200, RespostaSoap("mdfeRetRecepcaoResult",
-                              "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>"
-                                  "311000000000123</nRec><cStat>104</cStat><xMotivo>Lote "
-                                  "processado</xMotivo><cUF>31</cUF>" +
-                                  ProtMDFe() + "</retConsReciMDFe>")};
-        }
+        if (acao.find("mdfeRetRecepcao") != std::string::npos)
+            return {200, vt::RespostaRecibo(104, "Lote processado", ProtMDFe())};
         if (acao.find("mdfeRecepcaoEvento") != std::string::npos) {
             eventos.push_back(c);
             const bool aceito = cStatEvento == 135;
@@ -178,32 +159,8 @@ class ManutencaoTest : public ::testing::Test {
 protected:
     ManutencaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
-        const auto& cert = Certificados();
-        engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
-        b_.pasta().installSchemas();
-        std::string serie = cert.serieEmpresa;
-        for (char& ch : serie)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        b_.configuracao({{"CERTIFICADO_NUMERO", serie},
-                         {"CERTIFICADO_SENHA", cert.senha},
-                         {"WS_UF_DESTINO", "MG"},
-                         {"ID_TIPO_AMBIENTE", 1}});
-        auto& motor = b_.dtm().MotorMDFe;
-        std::vector<std::string> params;
-        for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
-            params.emplace_back(secao);
-            for (const char* servico :
-                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
-                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
-                params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
-            }
-            params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
-            params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
-        }
-        motor.Configuracoes().WebServices().Params = params;
-        motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
-        motor.WebServices().Retorno.Esperar = [](unsigned) {};
-        motor.SetDAMDFE(&damdfe_);
+        vt::LigarAutoridade(b_, servidor_);
+        b_.dtm().MotorMDFe.SetDAMDFE(&damdfe_);
         servidor_.Responder(
             [this](const ServidorHttpsTeste::PedidoSoap& p) { return autoridade_.Responder(p); });
     }
@@ -223,14 +180,7 @@ protected:
         b_.dialogos().limpar();
         return numero;
     }
-    std::string coluna(int numero, const std::string& nome) {
-        data::DataSet q(b_.cnx(), "q");
-        q.setSql("SELECT " + nome +
-                 " AS V FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = :N");
-        q.setParam("N", numero);
-        q.open();
-        return q.field("V").asString();
-    }
+    std::string coluna(int numero, const std::string& nome) { return vt::Coluna(b_, numero, nome); }
     std::string xml(int numero) { return coluna(numero, "XML_STRING_PROTOCOLO"); }
     std::vector<std::tuple<std::string, std::string, std::int64_t, DateTime, DateTime>>
     eventos(int numero) {
@@ -283,6 +233,11 @@ TEST(AcoesPorSituacao, FollowTheStoredSituation) {
     EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "F"), encerrado);
     EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "D"), denegado);
     EXPECT_EQ(lifecycle::AcoesPorSituacao(false, "A"), A{});
+    // An open manifest that an attempt left with a key can be queried.
+    A abertoComChave = aberto;
+    abertoComChave.consultar = true;
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "A", true), abertoComChave);
+    EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "E", true), autorizado);
     EXPECT_EQ(lifecycle::DescricaoSituacao("F "), "Encerrado");
     EXPECT_EQ(lifecycle::DescricaoSituacao("X"), "");
 }
@@ -329,7 +284,7 @@ TEST(PeriodoPadrao, MonthOfTheDayThirtyDaysBefore) {
     EXPECT_EQ(q.inicial, DateTime::fromParts(2024, 12, 1));
     EXPECT_EQ(q.final, DateTime::fromParts(2024, 12, 31));
     EXPECT_EQ(lifecycle::NomeZipProposto("11.222.333/0001-81", q),
-              "11.222.333/0001-81_XML_20241201_20241231");
+              "11222333000181_XML_20241201_20241231");
 }
 
 TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
@@ -362,7 +317,7 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
                          "MDF-e', XML_STATUS_CODIGO = 100, XML_CANC_STRING = NULL");
         b_.gravar();
         autoridade_.cStatConsulta = c.cStat;
-        const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, xmlAutorizado);
+        const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1);
         EXPECT_EQ(r.gravado, c.cStat != 217);
         EXPECT_EQ(r.aviso.texto, c.texto);
         EXPECT_EQ(r.aviso.titulo, c.titulo);
@@ -384,7 +339,9 @@ TEST_F(ManutencaoTest, SituationQueryStoresWhatTheAuthorityAnswers) {
                         HasSubstr("<nProt>931250000000001"));
         }
     }
-    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, "  "); }),
+    b_.cnx().execute("UPDATE MDFE SET XML_STRING_PROTOCOLO = '  '");
+    b_.gravar();
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ConsultarSituacao(b_.dtm(), numero, 1); }),
               lifecycle::kMsgXmlNaoEncontrado);
 }
 
@@ -429,7 +386,7 @@ TEST_F(ManutencaoTest, ExportsOfTheStoredXml) {
     EXPECT_EQ(vt::ErrosDeSchema(gravado, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
     EXPECT_EQ(b_.dtm().MotorMDFe.Manifestos().Count(), 0u);
 
-    lifecycle::ExportarPDF(b_.dtm(), x, destino.path().string());
+    lifecycle::ExportarPDF(b_.dtm(), {numero, 1, "E", x, ""}, destino.path().string());
     EXPECT_EQ(vt::ReadFile(destino.path() / (chave + "-mdfe.pdf")), "%PDF-1.4 " + chave);
 
     EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ExportarXML(b_.dtm(), "", "x.xml"); }),
@@ -529,7 +486,7 @@ TEST_F(ManutencaoTest, ClosingUsesTheFirstUnloadingMunicipality) {
 
     // The query that follows a closing: the authority's "closed" changes nothing.
     autoridade_.cStatConsulta = 132;
-    const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1, x);
+    const auto r = lifecycle::ConsultarSituacao(b_.dtm(), numero, 1);
     EXPECT_FALSE(r.gravado);
     EXPECT_EQ(r.aviso.titulo, "Encerrado");
     EXPECT_EQ(coluna(numero, "ID_SITUACAO"), "F");
@@ -670,6 +627,13 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
     const int cancelado = autorizado();
     const int semProtocolo = autorizado();
     const int abril = autorizado();
+    // Stored by another program with a code the layout does not know: its XML goes into the
+    // archive all the same, without a PDF, and the operator is told which one.
+    const int ilegivel = autorizado();
+    std::string estranho = xml(ilegivel);
+    estranho.replace(estranho.find("<tpAmb>2</tpAmb>"), 16, "<tpAmb>7</tpAmb>");
+    b_.cnx().execute("UPDATE MDFE SET XML_STRING_PROTOCOLO = :X WHERE ID_MDFE = :N",
+                     {{"X", estranho}, {"N", ilegivel}});
     b_.dialogos().responder(true);
     ASSERT_TRUE(lifecycle::Encerrar(b_.dtm(), xml(encerrado)));
     b_.dialogos().responder(true);
@@ -698,16 +662,17 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
         return std::optional<std::string>(zip.string());
     }));
 
-    EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250301_20250331"});
+    EXPECT_EQ(propostos, std::vector<std::string>{"11222333000181_XML_20250301_20250331"});
     const std::string k1 = coluna(ultimoDia, "XML_CHAVE");
     const std::string kF = coluna(encerrado, "XML_CHAVE");
     const std::string kC = coluna(cancelado, "XML_CHAVE");
+    const std::string kI = coluna(ilegivel, "XML_CHAVE");
     const std::string evento = "ID110111" + kC + "01-procEventoMDFe.xml";
     std::vector<std::string> esperado = {
         "MDFE/" + k1 + "-mdfe.pdf 8", "MDFE/" + k1 + "-procMDFe.xml 8",
         "MDFE/" + kF + "-mdfe.pdf 8", "MDFE/" + kF + "-procMDFe.xml 8",
         "MDFE/" + kC + "-mdfe.pdf 8", "MDFE/" + kC + "-procMDFe.xml 8",
-        "MDFE/" + evento.substr(2) + " 8"};
+        "MDFE/" + evento.substr(2) + " 8", "MDFE/" + kI + "-procMDFe.xml 8"};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EntradasZip(zip), esperado);
     // The document with its protocol, as the schema of the processed manifest wants it.
@@ -738,7 +703,9 @@ TEST_F(EmailTest, PeriodExportZipsTheAuthorisedManifestsWithTheirProtocolsAndMai
               std::string(lifecycle::kMsgEnviadoComSucessoEmail) + "\r\n\r\n" +
                   lifecycle::kMsgNaoIncluidos + "\r\nMDF-e " + std::to_string(semProtocolo) +
                   ", série 1 (chave " + coluna(semProtocolo, "XML_CHAVE") +
-                  "): " + lifecycle::kMotivoSemProtocolo);
+                  "): " + lifecycle::kMotivoSemProtocolo + "\r\n\r\n" +
+                  lifecycle::kMsgPdfNaoGerado + "\r\nMDF-e " + std::to_string(ilegivel) +
+                  ", série 1 (chave " + kI + "): Tag <tpAmb> com código desconhecido: \"7\"");
     EXPECT_EQ(mensagem()->icone, Icone::Aviso);
 
     // A later run whose file dialog is cancelled mails nothing, not even the ZIP of before.
@@ -800,6 +767,27 @@ TEST_F(EmailTest, PeriodExportRefusalsAndFailuresMailNothing) {
     EXPECT_THAT(mensagem()->texto, StartsWith(std::string(lifecycle::kMsgErroGeracaoArquivos)));
     EXPECT_THAT(mensagem()->texto, ::testing::EndsWith(lifecycle::kMsgEmailNaoEnviado));
     EXPECT_EQ(mensagem()->icone, Icone::Erro);
+    EXPECT_EQ(smtp_.mensagens(), 1);
+
+    // Interrupted by the operator: nothing more is written, packed or mailed.
+    struct Interrompido final : config::Andamento {
+        void etapa(const std::string&) override {}
+        void avancar(std::int64_t, std::int64_t) override {}
+        void executar(const std::function<void()>& w) override { w(); }
+        bool cancelado() const override { return true; }
+    } interrompido;
+    int escolhidos = 0;
+    EXPECT_FALSE(exportacao.Enviar(
+        opcoes,
+        [&](const std::string&) {
+            ++escolhidos;
+            return std::optional<std::string>(zip.string());
+        },
+        interrompido));
+    EXPECT_EQ(escolhidos, 0);
+    EXPECT_EQ(mensagem()->texto, std::string(lifecycle::kMsgErroGravarDocumentos) + "\r\n" +
+                                     lifecycle::kMsgExportacaoInterrompida + "\r\n\r\n" +
+                                     lifecycle::kMsgEmailNaoEnviado);
     EXPECT_EQ(smtp_.mensagens(), 1);
 
     // A key that cannot name a file: nothing written or mailed, the chosen file as it was.

@@ -1,4 +1,4 @@
-#include "BancoManifestos.h"
+#include "AutoridadeTeste.h"
 
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
@@ -54,31 +54,11 @@ struct Autoridade {
             lotes.push_back(TextoEntre(c, "<idLote>", "</idLote>"));
             chave = TextoEntre(c, "Id=\"MDFe", "\"");
             digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
-            return {200,
-                    RespostaSoap("mdfeRecepcaoLoteResult",
-                         "<retEnviMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                             "\"><tpAmb>2</tpAmb><cUF>31</cUF><verAplic>SVRS1</"
-                             "verAplic><cStat>103</cStat>"
-                             "<xMotivo>Lote recebido com "
-                             "sucesso</xMotivo><infRec><nRec>311000000000123</nRec>"
-                             "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed></infRec>"
-                             "</retEnviMDFe>")};
+            return {200, vt::RespostaLoteRecebido()};
         }
         if (p.soapAction.find("mdfeRetRecepcao") != std::string::npos) {
-            return {
-                200,
-                RespostaSoap("mdfeRetRecepcaoResult",
-                     "<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                         "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><nRec>311000000000123</nRec>"
-                         "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>31</cUF>"
-                         "<protMDFe versao=\"3.00\"><infProt "
-                         "Id=\"MDFe931250000000001\"><tpAmb>2</tpAmb>"
-                         "<verAplic>SVRS1</verAplic><chMDFe>" +
-                         chave +
-                         "</chMDFe><dhRecbto>2025-03-07T09:05:07-03:00</dhRecbto>"
-                         "<nProt>931250000000001</nProt><digVal>" +
-                         digest + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-                         xMotivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>")};
+            return {200, vt::RespostaRecibo(104, "Lote processado",
+                                            vt::ProtocoloMDFe(chave, digest, cStat, xMotivo))};
         }
         if (p.soapAction.find("mdfeRecepcaoEvento") != std::string::npos) {
             return {
@@ -116,31 +96,8 @@ class TransmissaoTest : public ::testing::Test {
 protected:
     TransmissaoTest() {
         ::setenv("VARMET_CERTSTORE", (loja_.path() / "loja").c_str(), 1);
-        const auto& cert = Certificados();
-        engine::RepositorioCertificados().Importar(vt::ReadFile(cert.empresaPfx), cert.senha);
-        b_.pasta().installSchemas();
-        std::string serie = cert.serieEmpresa;
-        for (char& ch : serie)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        b_.configuracao({{"CERTIFICADO_NUMERO", " " + serie + " "},
-                         {"CERTIFICADO_SENHA", cert.senha},
-                         {"WS_UF_DESTINO", "MG"},
-                         {"ID_TIPO_AMBIENTE", 1}});
-
+        vt::LigarAutoridade(b_, servidor_, " "); // the serial number is stored with blanks
         auto& motor = b_.dtm().MotorMDFe;
-        std::vector<std::string> params;
-        for (const char* secao : {"[MDFe_MG_H]", "[MDFe_MG_P]"}) {
-            params.emplace_back(secao);
-            for (const char* servico :
-                 {"RecepcaoEvento", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
-                  "MDFeStatusServico", "MDFeConsNaoEnc", "MDFeRecepcaoSinc"}) {
-                params.push_back(std::string(servico) + "_3.00=" + servidor_.url("/soap"));
-            }
-            params.emplace_back("URL-QRCode=https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode");
-            params.emplace_back("URL-ConsultaMDFe=https://dfe-portal.svrs.rs.gov.br/mdfe/consulta");
-        }
-        motor.Configuracoes().WebServices().Params = params;
-        motor.Configuracoes().WebServices().SetArquivoCA(cert.ca.string());
         motor.WebServices().Retorno.Esperar = [this](unsigned ms) { esperas_.push_back(ms); };
         motor.SetDAMDFE(&damdfe_);
         servidor_.Responder(
@@ -270,12 +227,9 @@ TEST_F(TransmissaoTest, RefusalsAndFailuresKeepTheManifestOpenWithTheAttemptsXml
         int statusHttp;
         std::string aviso;
     } casos[] = {
-        {"recusado", 204, "Rejeicao: Duplicidade de MDF-e", 200,
-         "Erro ao enviar !  cStat: 204;  Manifesto(s) não confirmado(s):\r\n1->204-Rejeicao: "
-         "Duplicidade de MDF-e\r\n"},
-        {"autorizado fora do esperado", 150, "Autorizado fora de prazo", 200,
-         "Erro ao enviar !  cStat: 150;  Código de retorno não esperado: 150 - Autorizado fora de "
-         "prazo"},
+        {"recusado", 611, "Rejeicao: Existe MDF-e nao encerrado para esta placa", 200,
+         "Erro ao enviar !  cStat: 611;  Manifesto(s) não confirmado(s):\r\n1->611-Rejeicao: "
+         "Existe MDF-e nao encerrado para esta placa\r\n"},
         {"falha de comunicação", 100, "Autorizado o uso do MDF-e", 503,
          "Erro ao enviar !  cStat: 0;  "},
     };
@@ -321,6 +275,7 @@ TEST_F(TransmissaoTest, DatabaseRefusingTheAuthorisationKeepsOnlyKeyAndXml) {
     EXPECT_THAT(l.xml, HasSubstr("<Signature"));
     EXPECT_EQ(l.protocolo, "");
     EXPECT_EQ(l.xmlProtocolo, "");
+    EXPECT_TRUE(damdfe_.impressos.empty()); // printing waits for the stored authorisation
 }
 
 TEST_F(TransmissaoTest, SchemaFailureRaisesAndStoresNothing) {
@@ -335,6 +290,26 @@ TEST_F(TransmissaoTest, SchemaFailureRaisesAndStoresNothing) {
     EXPECT_EQ(l.situacao, "A");
     EXPECT_EQ(l.chave, "");
     EXPECT_EQ(l.xml, "");
+}
+
+// The schema takes any 44 digits; a document key with a wrong check digit (stored before the
+// screens checked keys) is refused before anything is sent or stored.
+TEST_F(TransmissaoTest, ADocumentKeyWithAWrongCheckDigitIsRefusedBeforeSending) {
+    const int numero = b_.rodoviarioCompleto();
+    const std::string certa = vt::ChaveDocumento("57", 2);
+    std::string errada = certa;
+    errada[43] = certa[43] == '0' ? '1' : '0';
+    b_.cnx().execute("UPDATE MDFE_CTE SET ID_CHAVE = '" + errada + "' WHERE ID_CHAVE = '" +
+                     certa + "'");
+    b_.gravar();
+    const std::string erro = vt::MensagemDe([&] { transmitir(numero); });
+    EXPECT_THAT(erro, StartsWith("Erro ao enviar !  cStat: \r\n0;  \r\nChave de acesso inválida "
+                                 "(CT-e): Dígito verificador inválido: "));
+    EXPECT_THAT(erro, HasSubstr(errada));
+    EXPECT_TRUE(servidor_.pedidosSoap().empty());
+    const Linha l = linha(numero);
+    EXPECT_EQ(l.situacao, "A");
+    EXPECT_EQ(l.chave, "");
 }
 
 TEST_F(TransmissaoTest, EventsAreNumberedPerManifestAndSequencedPerType) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace varmet::mdfe;
@@ -14,6 +15,7 @@ namespace {
 
 // Codes in ordinal order: the n-th code belongs to the enumerator of ordinal n. Checks both
 // directions, that the table holds nothing else, and the behaviour outside the table.
+// A code held by two enumerators reads as the later one.
 template <class E>
 void ExpectCodes(const std::vector<std::string>& codes) {
     SCOPED_TRACE(typeid(E).name());
@@ -22,7 +24,10 @@ void ExpectCodes(const std::vector<std::string>& codes) {
         const auto value = static_cast<E>(i);
         EXPECT_EQ(ToCode(value), codes[i]) << "ordinal " << i;
         bool ok = false;
-        EXPECT_EQ(FromCode<E>(codes[i], ok), value) << codes[i];
+        const auto ultimo = std::find(codes.rbegin(), codes.rend(), codes[i]);
+        EXPECT_EQ(FromCode<E>(codes[i], ok),
+                  static_cast<E>(codes.size() - 1 - static_cast<std::size_t>(ultimo - codes.rbegin())))
+            << codes[i];
         EXPECT_TRUE(ok) << codes[i];
     }
     bool ok = true;
@@ -37,7 +42,8 @@ void ExpectCodes(const std::vector<std::string>& codes) {
 
 TEST(CodeTables, EveryCodeRoundTripsInOrdinalOrder) {
     ExpectCodes<TpcnTipoAmbiente>({"1", "2"});
-    ExpectCodes<TpcnTipoEmissao>({"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    // "3" of the MDF-e is its special NFF regime, not the NF-e's SCAN.
+    ExpectCodes<TpcnTipoEmissao>({"1", "2", "3", "4", "5", "6", "7", "8", "9", "3"});
     ExpectCodes<TpcnProcessoEmissao>({"0", "1", "2", "3"});
     ExpectCodes<TpcteTipoRodado>({"00", "01", "02", "03", "04", "05", "06"});
     ExpectCodes<TpcteTipoCarroceria>({"00", "01", "02", "03", "04", "05"});
@@ -55,12 +61,25 @@ TEST(CodeTables, EveryCodeRoundTripsInOrdinalOrder) {
     ExpectCodes<TVersaoMDFe>({"1.00", "3.00"});
     ExpectCodes<TTransportadorMDFe>({"0", "1", "2", "3"});
     ExpectCodes<TRspSegMDFe>({"1", "2"});
-    ExpectCodes<TCarga>({"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"});
+    ExpectCodes<TCarga>({"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"});
     ExpectCodes<TIndPag>({"0", "1"});
-    ExpectCodes<TComp>({"01", "02", "03", "99"});
+    ExpectCodes<TComp>({"01", "02", "03", "04", "99"});
+    ExpectCodes<TTpValePed>({"01", "04"});
+    ExpectCodes<TCategCombVeic>({"02", "04", "06", "07", "08", "10", "11", "12", "13", "14"});
+    ExpectCodes<TTpAntecip>({"0", "1", "2"});
     ExpectCodes<TLayOutMDFe>({"MDFeRecepcao", "MDFeRetRecepcao", "MDFeConsultaProtocolo",
                               "MDFeStatusServico", "RecepcaoEvento", "MDFeConsNaoEnc",
                               "MDFeDistDFeInt", "MDFeRecepcaoSinc"});
+}
+
+TEST(CodeTables, TextsOfTheLayout) {
+    EXPECT_EQ(Descricao(TCarga::tcGranelPressurizada), "Granel pressurizada");
+    EXPECT_EQ(Descricao(TCarga::tcPerigosaCargaGeral), "Perigosa (carga geral)");
+    EXPECT_EQ(Descricao(TComp::tcFrete), "Frete");
+    EXPECT_EQ(Descricao(TpcnTipoEmissao::teRegimeEspecialNFF), "Regime Especial NFF");
+    EXPECT_EQ(Descricao(TCategCombVeic::ccAcima10Eixos), "Veículo Comercial Acima de 10 eixos");
+    EXPECT_EQ(Descricao(TUnidMed::uTON), "TON");
+    EXPECT_EQ(Descricao(static_cast<TCarga>(12)), "");
 }
 
 TEST(CodeTables, UnknownCodeGivesFirstValueAndCaseIsIgnored) {
@@ -120,12 +139,14 @@ TEST(CodeTables, SchemasOfLayouts) {
 }
 
 TEST(EventKinds, CodesLiteralsAndMdfeReading) {
-    ASSERT_EQ(CodeTable<TpcnTpEvento>::Pairs().size(), 67u);
+    ASSERT_EQ(CodeTable<TpcnTpEvento>::Pairs().size(), 69u);
     EXPECT_EQ(ToCode(TpcnTpEvento::teNaoMapeado), "-99999");
     EXPECT_EQ(ToCode(TpcnTpEvento::teNaoEmbarque), "110115");
     EXPECT_EQ(ToCode(TpcnTpEvento::teAtorInteressadoNFe), "110150");
     EXPECT_EQ(ToCode(TpcnTpEvento::teCTeAutorizado), "000000");
     EXPECT_EQ(static_cast<int>(TpcnTpEvento::teAtorInteressadoNFe), 66);
+    EXPECT_EQ(ToCode(TpcnTpEvento::teConfirmaServMDFe), "110117");
+    EXPECT_EQ(ToCode(TpcnTpEvento::teAlteracaoPagtoServMDFe), "110118");
     EXPECT_EQ(TpEventoLiteral(TpcnTpEvento::teInclusaoCondutor), "InclusaoCondutor");
     EXPECT_EQ(TpEventoLiteral(TpcnTpEvento::teautorizadoRedespIntermed), "autorizadoRedespIntermed");
 
@@ -135,6 +156,7 @@ TEST(EventKinds, CodesLiteralsAndMdfeReading) {
         {"110112", teEncerramento},     {"110114", teInclusaoCondutor},
         {"110115", teInclusaoDFe},      {"110116", tePagamentoOperacao},
         {"310112", teEncerramentoFisco}, {"510620", teRegistroPassagemBRId},
+        {"110117", teConfirmaServMDFe}, {"110118", teAlteracaoPagtoServMDFe},
     };
     for (const auto& [code, kind] : known) {
         bool ok = false;

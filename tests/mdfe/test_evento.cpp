@@ -28,47 +28,9 @@ private:
     TTimeZoneConf salvo_;
 };
 
-const std::string kChave = ChaveExemplo("58", 1234);
+const std::string kChave = ChaveEventoExemplo();
 
-// An event of the kind with the fields its detail needs; signed with placeholder values.
-TInfEventoCollectionItem& evento(TEventoMDFe& e, TpcnTpEvento tipo) {
-    auto& item = e.Evento.New();
-    auto& ev = item.InfEvento;
-    ev.tpAmb = TpcnTipoAmbiente::taHomologacao;
-    ev.CNPJCPF = "11.222.333/0001-81";
-    ev.chMDFe = kChave;
-    ev.dhEvento = DateTime::fromParts(2024, 5, 18, 9, 15, 0);
-    ev.tpEvento = tipo;
-    ev.nSeqEvento = 1;
-    auto& d = ev.detEvento;
-    d.nProt = "935240000000001";
-    d.xJust = "Carga   nao embarcada por avaria";
-    d.dtEnc = DateTime::fromParts(2024, 5, 18);
-    d.cUF = 33;
-    d.cMun = 3304557;
-    d.xNome = "MOTORISTA NOVO";
-    d.CPF = "52998224725";
-    d.cMunCarrega = 3550308;
-    d.xMunCarrega = "SAO PAULO";
-    auto& doc = d.infDoc.New();
-    doc.cMunDescarga = 3304557;
-    doc.xMunDescarga = "RIO DE JANEIRO";
-    doc.chNFe = ChaveExemplo("55", 5);
-    d.infViagens.qtdViagens = 1;
-    d.infViagens.nroViagem = 1;
-    auto& pag = d.infPag.New();
-    pag.xNome = "CONTRATANTE SA";
-    pag.CNPJCPF = "11222333000181";
-    auto& comp = pag.Comp.New();
-    comp.vComp = Decimal(150);
-    pag.vContrato = Decimal(150);
-    pag.infBanc.CNPJIPEF = "11222333000181";
-    item.signature.URI = "#ID" + ToCode(tipo) + kChave + "01";
-    item.signature.DigestValue = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
-    item.signature.SignatureValue = "c2lnbmF0dXJl";
-    item.signature.X509Certificate = "Y2VydGlmaWNhZG8=";
-    return item;
-}
+TInfEventoCollectionItem& evento(TEventoMDFe& e, TpcnTpEvento tipo) { return EventoExemplo(e, tipo); }
 
 std::string gerar(TEventoMDFe& e) {
     e.Gerador.ListaDeAlertas.clear();
@@ -84,7 +46,7 @@ bool contem(const std::string& texto, const std::string& parte) {
 
 TEST_F(Eventos, EachKindIsValidAndReadsBackToTheSameText) {
     for (const auto tipo : {teCancelamento, teEncerramento, teInclusaoCondutor, teInclusaoDFe,
-                            tePagamentoOperacao}) {
+                            tePagamentoOperacao, teConfirmaServMDFe, teAlteracaoPagtoServMDFe}) {
         TEventoMDFe e;
         evento(e, tipo);
         const std::string xml = gerar(e);
@@ -94,6 +56,7 @@ TEST_F(Eventos, EachKindIsValidAndReadsBackToTheSameText) {
         ASSERT_TRUE(lido.LerXMLFromString(xml)) << ToCode(tipo);
         EXPECT_EQ(lido.Evento[0].InfEvento.tpEvento, tipo);
         EXPECT_EQ(lido.Evento[0].InfEvento.versaoEvento, "3.00");
+        EXPECT_EQ(lido.Evento[0].InfEvento.infPAA, e.Evento[0].InfEvento.infPAA);
         EXPECT_EQ(gerar(lido), xml) << ToCode(tipo);
     }
 }
@@ -224,6 +187,14 @@ TEST_F(Eventos, AnswersOfTheAuthorityAndTheEventProcess) {
                            "<dhRegEvento>2024-99-18T09:15:30</dhRegEvento></infEvento>"
                            "</retEventoMDFe>");
     EXPECT_FALSE(data.LerXml());
+    EXPECT_EQ(data.Erro, "Tag <DHREGEVENTO> com data/hora inválida. 2024-99-18T09:15:30");
+
+    // A code outside its table stops the reading and says which.
+    std::string desconhecido = proc;
+    desconhecido.replace(desconhecido.find("<tpAmb>2</tpAmb>"), 16, "<tpAmb>7</tpAmb>");
+    TEventoMDFe codigo;
+    EXPECT_FALSE(codigo.LerXMLFromString(desconhecido));
+    EXPECT_EQ(codigo.Erro, "Tag <tpAmb> com código desconhecido: \"7\"");
 }
 
 TEST_F(Eventos, FileNamesDescriptionsAndLot) {

@@ -1,9 +1,12 @@
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <vector>
 #include <string>
 
 using namespace varmet::mdfe;
@@ -148,5 +151,90 @@ TEST(TLeitor, AttributesDocumentNumbersAndLoading) {
     EXPECT_EQ(l.rCampoCNPJCPF(), "123");
     EXPECT_EQ(TLeitor::PosLast("ab", "abcab"), 4u);
     EXPECT_EQ(TLeitor::PosLast("x", "abc"), 0u);
-    EXPECT_FALSE(l.CarregarArquivo("/nonexistent/file.xml"));
+}
+
+TEST(TLeitor, LoadingRefusesWhatIsNoDocumentFileWithItsReason) {
+    TLeitor l;
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path();
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"/nonexistent/file.xml", "Arquivo não encontrado: /nonexistent/file.xml"},
+        {pasta.string(), "O caminho " + pasta.string() + " é uma pasta, não um arquivo."},
+        // A device without end is read up to the limit, not until memory runs out.
+        {"/dev/zero", "O arquivo /dev/zero passa do limite de 50 MB para um documento."},
+    };
+    for (const auto& [caminho, mensagem] : casos) {
+        try {
+            l.CarregarArquivo(caminho);
+            ADD_FAILURE() << caminho;
+        } catch (const ErroMDFe& e) {
+            EXPECT_EQ(e.what(), mensagem);
+        }
+    }
+}
+
+// Every spelling XML allows for the same content reads alike, so a document respelled after it
+// was signed reads as signed: comments and processing instructions are no content, CDATA is text,
+// tags and attributes have one form.
+TEST(TLeitor, ReadsEverySpellingOfTheSameContentAlike) {
+    const std::string esperado = "EMPRESA <A> & B";
+    const std::vector<std::string> grafias = {
+        "<emit><xNome>EMPRESA &lt;A&gt; &amp; B</xNome></emit>",
+        "<emit><!--<xNome>FORJADA</xNome>--><xNome>EMPRESA &lt;A> &amp; B</xNome></emit>",
+        "<emit><?pi <xNome>FORJADA</xNome>?><xNome>EMPRESA <![CDATA[<A> & B]]></xNome></emit>",
+        "<emit><xNome\n>EMPRESA <!-- x -->&#60;A&#x3E; &#38; B</xNome\t></emit >",
+        "<emit><xNome a = 'v\"' >EMPRESA &lt;A&gt; &amp; B</xNome></emit>",
+        "<emit><x/><xNome>EMPRESA <![CDATA[<A>]]><![CDATA[ & B]]></xNome><xNome>OUTRA</xNome></emit>",
+    };
+    for (const auto& g : grafias) {
+        TLeitor l;
+        l.setArquivo("<?xml version='1.0' encoding='utf-8'?><!-- <emit><xNome>FORJADA</xNome></emit> -->" + g);
+        ASSERT_FALSE(l.rExtrai(1, "emit").empty()) << g;
+        EXPECT_EQ(l.rTexto("xNome"), esperado) << g;
+    }
+    // The one form: an empty element gets its end tag, attributes double quotes, line ends LF.
+    TLeitor l;
+    l.setArquivo("<a\r\n b='1'\tc=\"x'y\"/><t>1\r\n2\r3</t>");
+    EXPECT_EQ(l.Arquivo(), "<a b=\"1\" c=\"x'y\"></a><t>1\n2\n3</t>");
+    // A "<" that opens no tag is text, never a tag.
+    l.setArquivo("<a><b>1</b><c x=\"<\"><b>2</b></a>");
+    EXPECT_EQ(l.Arquivo(), "<a><b>1</b>&lt;c x=\"&lt;\"&gt;<b>2</b></a>");
+}
+
+TEST(TLeitor, RefusesDocumentTypesAndOtherEncodings) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"<!DOCTYPE a [<!ENTITY e \"FORJADA\">]><a>&e;</a>",
+         "O documento traz uma declaração DOCTYPE, que não é aceita."},
+        {"<?xml version=\"1.0\"?>\n<!doctype a SYSTEM \"file:///etc/passwd\"><a/>",
+         "O documento traz uma declaração DOCTYPE, que não é aceita."},
+        {"<a><!ENTITY x \"y\"></a>", "O documento traz uma declaração que não é aceita: <!ENTITY x \"y\"></a>"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+         "O documento declara a codificação \"ISO-8859-1\": apenas documentos em UTF-8 são aceitos."},
+    };
+    for (const auto& [texto, mensagem] : casos) {
+        TLeitor l;
+        try {
+            l.setArquivo(texto);
+            ADD_FAILURE() << texto;
+        } catch (const ErroMDFe& e) {
+            EXPECT_EQ(e.what(), mensagem);
+        }
+    }
+    // Inside a comment or a CDATA section the same text is no declaration.
+    TLeitor l;
+    l.setArquivo("<a><!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE y>]]></a>");
+    EXPECT_EQ(l.Arquivo(), "<a>&lt;!DOCTYPE y&gt;</a>");
+}
+
+TEST(MarcacaoXml, FirstElementAndSearchesOutsideComments) {
+    const std::string t = TextoParaLeitura(
+        "<r><infMDFeSupl/><infMDFe Id=\"1\"><infMDFe>dentro</infMDFe><b/></infMDFe><infMDFe Id=\"2\"></infMDFe></r>");
+    EXPECT_EQ(PrimeiroElemento(t, "infMDFe"),
+              "<infMDFe Id=\"1\"><infMDFe>dentro</infMDFe><b></b></infMDFe>");
+    EXPECT_EQ(PrimeiroElemento(t, "b"), "<b></b>");
+    EXPECT_EQ(PrimeiroElemento(t, "nada"), "");
+    EXPECT_EQ(PrimeiroElemento("<a><a></a>", "a"), ""); // not closed
+    const std::string s = "<!--</MDFe>--><![CDATA[</MDFe>]]><?p </MDFe>?><MDFe></MDFe><x/>";
+    EXPECT_EQ(BuscarNaMarcacao(s, "</MDFe>"), s.find("<MDFe>") + 6);
+    EXPECT_EQ(BuscarNaMarcacao(s, "</MDFe>", s.find("<x/>")), std::string::npos);
+    EXPECT_EQ(BuscarNaMarcacao("<!-- </MDFe>", "</MDFe>"), std::string::npos);
 }

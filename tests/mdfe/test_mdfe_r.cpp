@@ -1,4 +1,5 @@
 #include "ManifestosExemplo.h"
+#include "ValidacaoXsd.h"
 
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MDFeR.h"
@@ -40,31 +41,17 @@ private:
     TTimeZoneConf salvo_;
 };
 
-void autorizar(TMDFe& m) {
-    m.procMDFe.tpAmb = TpcnTipoAmbiente::taHomologacao;
-    m.procMDFe.verAplic = "RS20240501";
-    m.procMDFe.chMDFe = m.infMDFe.Id.substr(4);
-    m.procMDFe.dhRecbto = DateTime::fromParts(2024, 5, 17, 10, 31, 0);
-    m.procMDFe.nProt = "935240000000001";
-    m.procMDFe.digVal = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
-    m.procMDFe.cStat = 100;
-    m.procMDFe.xMotivo = "Autorizado o uso do MDF-e";
-    m.procMDFe.cMsg = 1;
-    m.procMDFe.xMsg = "Mensagem & aviso";
-    m.infMDFeSupl.qrCodMDFe = "https://x.gov.br/mdfe/qrCode?chMDFe=" + m.infMDFe.Id.substr(4) +
-                              "&tpAmb=2";
-}
-
 } // namespace
 
 TEST_F(Leitura, WriterReaderWriterGivesTheSameText) {
-    for (auto preencher : {ManifestoRodoviarioCTe, ManifestoRodoviarioNFe, ManifestoAquaviario}) {
+    for (auto preencher : {ManifestoRodoviarioCTe, ManifestoRodoviarioNFe, ManifestoAquaviario,
+                           ManifestoAereo, ManifestoFerroviario}) {
         for (const bool autorizado : {false, true}) {
             TMDFe original;
             preencher(original);
             escrever(original);
             if (autorizado) {
-                autorizar(original);
+                AutorizacaoExemplo(original);
             }
             const std::string xml = escrever(original);
             TMDFe lido;
@@ -74,7 +61,9 @@ TEST_F(Leitura, WriterReaderWriterGivesTheSameText) {
             EXPECT_EQ(lido.Ide.cMDF, original.Ide.cMDF);
             EXPECT_EQ(lido.Ide.cDV, original.Ide.cDV);
             EXPECT_EQ(lido.signature, original.signature);
+            EXPECT_EQ(ErrosMDFe(xml), "") << xml;
             if (autorizado) {
+                EXPECT_EQ(lido.procMDFe, original.procMDFe);
                 EXPECT_EQ(lido.procMDFe.nProt, "935240000000001");
                 EXPECT_EQ(lido.procMDFe.dhRecbto, original.procMDFe.dhRecbto);
                 EXPECT_EQ(lido.procMDFe.xMsg, "Mensagem & aviso");
@@ -188,17 +177,27 @@ TEST_F(Leitura, MissingAttributesAndMalformedValues) {
             EXPECT_STREQ(e.what(), c.erro);
         }
     }
-    // Truncated text: what is there is read, nothing more.
+    // A cut text is refused: read, it would be a plausible manifest with its rest empty. Cut
+    // after the signed element (in its supplement), what was signed is all there.
     TMDFe original;
     ManifestoRodoviarioCTe(original);
     const std::string xml = escrever(original);
-    for (std::size_t corte : {xml.size() / 3, xml.size() / 2, xml.size() - 10}) {
+    for (std::size_t corte : {xml.size() / 3, xml.size() / 2, xml.find("</infMDFe>") + 5}) {
         TMDFe m;
         TMDFeR r(m);
         r.Leitor.setArquivo(xml.substr(0, corte));
-        EXPECT_NO_THROW(r.LerXml()) << corte;
-        EXPECT_EQ(m.Ide.nMDF, 1234);
+        try {
+            r.LerXml();
+            ADD_FAILURE() << corte;
+        } catch (const ErroMDFe& e) {
+            EXPECT_STREQ(e.what(), "O documento está incompleto: o elemento infMDFe não termina.");
+        }
     }
+    TMDFe m;
+    TMDFeR r(m);
+    r.Leitor.setArquivo(xml.substr(0, xml.size() - 10));
+    EXPECT_NO_THROW(r.LerXml());
+    EXPECT_EQ(m.Ide.nMDF, 1234);
     // A unit's rated quantity is rounded to 4 decimals; a whole number at the edge of the exact
     // range is read as it is, never as an error.
     for (const auto& [texto, valor] : {std::pair<const char*, const char*>{"1.23456", "1.2346"},
@@ -213,3 +212,63 @@ TEST_F(Leitura, MissingAttributesAndMalformedValues) {
                   *Decimal::parse(valor)) << texto;
     }
 }
+
+namespace {
+
+// The text with the content of the first element `tag` replaced.
+std::string trocar(const std::string& xml, const std::string& tag, const std::string& valor) {
+    const auto abre = xml.find("<" + tag + ">");
+    const auto fecha = xml.find("</" + tag + ">", abre);
+    EXPECT_NE(fecha, std::string::npos) << tag;
+    if (fecha == std::string::npos) {
+        return xml;
+    }
+    const auto inicio = abre + tag.size() + 2;
+    return xml.substr(0, inicio) + valor + xml.substr(fecha);
+}
+
+} // namespace
+
+TEST_F(Leitura, CodesOfTheLayoutReadAsTheyAreAndUnknownOnesFailNamingTagAndCode) {
+    TMDFe nfe;
+    ManifestoRodoviarioNFe(nfe);
+    TMDFe carga;
+    ler(escrever(nfe), carga);
+    EXPECT_EQ(carga.prodPred.tpCarga, TCarga::tcGranelPressurizada);
+    TMDFe cte;
+    ManifestoRodoviarioCTe(cte);
+    cte.Ide.indCanalVerde = TIndicador::tiSim;
+    TMDFe pagamento;
+    const std::string rodoviario = escrever(cte);
+    ler(rodoviario, pagamento);
+    EXPECT_EQ(pagamento.rodo.infANTT.infPag[0].Comp[2].tpComp, TComp::tcFrete);
+    TMDFe aquaviario;
+    ManifestoAquaviario(aquaviario);
+    const std::string aquav = escrever(aquaviario);
+
+    // One field of each coded family, given a code that no table holds.
+    const std::pair<const std::string*, const char*> casos[] = {
+        {&rodoviario, "tpAmb"},        {&rodoviario, "tpEmit"},    {&rodoviario, "tpTransp"},
+        {&rodoviario, "modal"},        {&rodoviario, "tpEmis"},    {&rodoviario, "procEmi"},
+        {&rodoviario, "indCanalVerde"}, {&rodoviario, "tpRod"},    {&rodoviario, "tpCar"},
+        {&rodoviario, "tpProp"},       {&rodoviario, "respSeg"},   {&rodoviario, "tpCarga"},
+        {&rodoviario, "cUnid"},        {&rodoviario, "indPag"},    {&rodoviario, "tpComp"},
+        {&rodoviario, "tpUnidTransp"}, {&rodoviario, "tpUnidCarga"}, {&aquav, "tpNav"},
+        {&aquav, "tpUnidCargaVazia"},  {&aquav, "tpUnidTranspVazia"},
+        {&rodoviario, "tpValePed"},    {&rodoviario, "categCombVeic"},
+        {&rodoviario, "indAltoDesemp"}, {&rodoviario, "indAntecipaAdiant"},
+        {&rodoviario, "tpAntecip"},    {&rodoviario, "indPrestacaoParcial"},
+    };
+    for (const auto& [xml, tag] : casos) {
+        TMDFe m;
+        TMDFeR r(m);
+        r.Leitor.setArquivo(trocar(*xml, tag, "77"));
+        try {
+            r.LerXml();
+            ADD_FAILURE() << tag;
+        } catch (const ErroMDFe& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Tag <") + tag + "> com código desconhecido: \"77\"");
+        }
+    }
+}
+

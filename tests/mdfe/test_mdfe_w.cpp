@@ -55,7 +55,9 @@ TEST_F(Escritor, TheThreeManifestKindsAreValidAgainstTheOfficialSchemas) {
     };
     for (const Caso& c : {Caso{"rodoviário CT-e", ManifestoRodoviarioCTe},
                           Caso{"rodoviário NF-e", ManifestoRodoviarioNFe},
-                          Caso{"aquaviário", ManifestoAquaviario}}) {
+                          Caso{"aquaviário", ManifestoAquaviario},
+                          Caso{"aéreo", ManifestoAereo},
+                          Caso{"ferroviário", ManifestoFerroviario}}) {
         TMDFe m;
         c.preencher(m);
         TMDFeW w(m);
@@ -173,7 +175,8 @@ TEST_F(Escritor, LayoutVersionSelectsTheGroups) {
         EXPECT_TRUE(contem(v1, "</veicReboque><valePed><disp><CNPJForn>11222333000181</CNPJForn>"
                                "<CNPJPg>11222333000181</CNPJPg><nCompra>123456</nCompra></disp>"
                                "<disp><CNPJForn>11222333000181</CNPJForn><CNPJPg>52998224725"
-                               "</CNPJPg></disp></valePed></rodo>"));
+                               "</CNPJPg></disp></valePed><codAgPorto>AGEND-0001</codAgPorto>"
+                               "</rodo>"));
         for (const char* so3 : {"<tpTransp>", "<infANTT>", "<lacRodo>", "<seg>", "<prodPred>",
                                 "<infRespTec>", "<indReentrega>", "<peri>", "<vValePed>", "<CPFPg>"}) {
             EXPECT_FALSE(contem(v1, so3)) << versao << " " << so3;

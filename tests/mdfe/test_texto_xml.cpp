@@ -1,8 +1,9 @@
 #include "mdfe/TextoXml.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
-#include <cctype>
 #include <random>
 
 #include <string>
@@ -42,22 +43,19 @@ TEST(TextoXml, FilterEscapesStripsAccentsAndReplacesLineBreaks) {
     }
 }
 
-TEST(TextoXml, DecodeUndoesEscapingAndHexReferences) {
+TEST(TextoXml, DecodeReadsReferencesAsAnXmlParserDoes) {
     const std::vector<std::pair<std::string, std::string>> casos = {
-        {" A &amp; B &lt;c&gt; &quot;q&quot; &#39;s&#39; ", "A & B <c> \"q\" 's'"},
-        {"&amp;lt;", "<"},
+        {" A &amp; B &lt;c&gt; &quot;q&quot; &#39;s&apos; ", "A & B <c> \"q\" 's'"},
+        {"&amp;lt;", "&lt;"}, // what a reference yields is never read again
         {"<![CDATA[a &amp; b]]> ", "a &amp; b"},
-        {"&#x41;&#x42;", "AB"},
-        {"&#xE9;t&#xE9;", "été"},
-        {"&#x80;", "€"},
-        {"&#x4142", "AB"},
-        {"&#x414;", "A"},
-        {"&#xZZ;x", "ZZx"},
-        {"&#x;", ""},
-        {"&&#x23;x41;", "A"},
-        {"&#x26;#x41;", "A"},
-        {"&#x&#x&#x", ""},
-        {"a&#x&#x;b", "a"}, // the digits put back form a new reference
+        {"&#x41;&#66;", "AB"},
+        {"&#xE9;t&#233;", "été"},
+        {"&#x20AC; &#x1F600;", "€ 😀"},
+        {"&#x0031;500", "1500"},
+        {"&#x80;", "\u0080"},
+        {"&#x0;&#xD800;&#x110000;&#xZZ;&#;&#x;", "&#x0;&#xD800;&#x110000;&#xZZ;&#;&#x;"},
+        {"&nbsp;&amp", "&nbsp;&amp"},
+        {"&&#x26;", "&&"},
     };
     for (const auto& [entrada, saida] : casos) {
         EXPECT_EQ(DecodeXmlText(entrada), saida) << entrada;
@@ -65,6 +63,53 @@ TEST(TextoXml, DecodeUndoesEscapingAndHexReferences) {
     // Filtering then decoding gives the text back.
     const std::string texto = "Tom & \"Jerry\" <3 'x'";
     EXPECT_EQ(DecodeXmlText(FilterXmlText(texto, true, true, "")), texto);
+}
+
+namespace {
+
+// The text content of <a>texto</a> as libxml2 reads it; false when it is not well-formed.
+bool TextoLibXml(const std::string& texto, std::string& saida) {
+    const std::string doc = "<a>" + texto + "</a>";
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (d == nullptr) {
+        return false;
+    }
+    xmlChar* c = xmlNodeGetContent(xmlDocGetRootElement(d));
+    saida = reinterpret_cast<const char*>(c);
+    xmlFree(c);
+    xmlFreeDoc(d);
+    return true;
+}
+
+} // namespace
+
+TEST(TextoXml, DecodeAgreesWithLibXmlOnEveryWellFormedText) {
+    // Random texts of references and their pieces: whatever libxml2 accepts decodes to the same.
+    const std::vector<std::string> pecas = {"&", "#", "x", ";", "amp", "lt", "quot", "apos", "4", "1", "E9",
+                                            "20AC", "0", "D800", "a", " ", "é", "&#x41;", "&#65;", "&amp;"};
+    std::mt19937 rng(12345);
+    int aceitos = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string s = "x";
+        const int len = 1 + static_cast<int>(rng() % 10);
+        for (int k = 0; k < len; ++k) {
+            s += pecas[rng() % pecas.size()];
+        }
+        s += "x";
+        std::string esperado;
+        if (TextoLibXml(s, esperado)) {
+            ++aceitos;
+            ASSERT_EQ(DecodeXmlText(s), esperado) << s;
+        }
+    }
+    EXPECT_GT(aceitos, 1000);
+}
+
+TEST(TextoXml, TrechoCutsLongTextsBetweenCharacters) {
+    EXPECT_EQ(Trecho("curto"), "curto");
+    EXPECT_EQ(Trecho(std::string(300, 'a'), 10), "aaaaaaaaaa… (300 bytes)");
+    EXPECT_EQ(Trecho("aaaaaaaaaé", 10), "aaaaaaaaa… (11 bytes)");
 }
 
 TEST(TextoXml, NumberAndPaddingRoutines) {
@@ -90,50 +135,3 @@ TEST(TextoXml, NumberAndPaddingRoutines) {
     EXPECT_DOUBLE_EQ(TextToFloat("x", -1), -1);
 }
 
-namespace {
-
-// The decode of hexadecimal references written as the plain loop it stands for: replace the
-// first "&#x…;" (or "&#x…" to the end) and start again, until none is left.
-std::string decodeLoop(std::string s) {
-    for (auto p = s.find("&#x"); p != std::string::npos; p = s.find("&#x")) {
-        const auto semi = s.find(';', p + 3);
-        const auto hexEnd = semi == std::string::npos ? s.size() : semi;
-        const auto end = semi == std::string::npos ? s.size() : semi + 1;
-        const std::string hex = s.substr(p + 3, hexEnd - p - 3);
-        std::string repl;
-        bool valid = true;
-        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
-            if (!std::isxdigit(static_cast<unsigned char>(hex[k])) ||
-                !std::isxdigit(static_cast<unsigned char>(hex[k + 1]))) {
-                valid = false;
-                break;
-            }
-            repl += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
-        }
-        s.replace(p, end - p, valid ? repl : hex);
-    }
-    return s;
-}
-
-} // namespace
-
-TEST(TextoXml, HexReferenceDecodeMatchesTheReplaceLoop) {
-    // Printable ASCII only, so the byte-wise loop and the decoder agree on characters.
-    const std::string alfabeto = "&#x;2634678aAZ b";
-    std::mt19937 rng(12345);
-    for (int n = 0; n < 20000; ++n) {
-        std::string s;
-        const int len = 1 + static_cast<int>(rng() % 24);
-        for (int k = 0; k < len; ++k) {
-            s += alfabeto[rng() % alfabeto.size()];
-        }
-        const std::string esperado(TrimBlanks(decodeLoop(s)));
-        bool ascii = true;
-        for (const char ch : esperado) {
-            ascii = ascii && static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7F;
-        }
-        if (ascii) {
-            ASSERT_EQ(DecodeXmlText(s), esperado) << s;
-        }
-    }
-}

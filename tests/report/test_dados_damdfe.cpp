@@ -111,6 +111,8 @@ TEST(DadosDAMDFe, ProtocoloEMensagens) {
          "MDF-e CANCELADO"},
         {"encerrado", 100, false, false, true, false, true, "",
          "935240000012345   17/05/2024 10:31:02", "", "MDF-e ENCERRADO"},
+        {"encerrado, autorizado fora de prazo", 150, false, false, true, false, true, "",
+         "935240000012345   17/05/2024 10:31:02", "", "MDF-e ENCERRADO"},
         {"encerrado sem autorização", 101, false, false, true, false, true, "",
          "935240000012345   17/05/2024 10:31:02", "", "MDF-e CANCELADO"},
         {"denegado", 110, false, true, false, false, true, "",

@@ -182,6 +182,65 @@ TEST(DAMDFePDF, ListaLongaContinuaNasFolhasSeguintes) {
     EXPECT_EQ(documentos, esperados);
 }
 
+// "TEXTO 07": a numbered name of a test row.
+std::string Numerado(const std::string& texto, int i) {
+    return texto + (i < 10 ? " 0" : " ") + std::to_string(i);
+}
+
+// Every road row is printed: ten drivers (the layout's most) stand in their table on the first
+// sheet; insurance that does not fit there continues, under its title marked "(continuação)",
+// on the next sheet, before the document list.
+TEST(DAMDFePDF, TabelasRodoviariasImprimemTodasAsLinhas) {
+    TempProgramFolder programa;
+    TMotorMDFeDAMDFeRL damdfe;
+    damdfe.SetPathPDF(programa.path().string());
+    TMDFe m;
+    ManifestoParaImpressao(m, Situacao::Autorizado);
+    auto& condutores = m.rodo.veicTracao.condutor;
+    condutores.Clear();
+    for (int i = 1; i <= 10; ++i) {
+        auto& c = condutores.New();
+        c.CPF = "52998224725";
+        c.xNome = Numerado("CONDUTOR NUMERO", i);
+    }
+    damdfe.ImprimirDAMDFePDF(&m);
+    auto paginas = PaginasDoPdf(damdfe.ArquivoPDF());
+    ASSERT_EQ(paginas.size(), 1u);
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(Ocorrencias(paginas[0], Numerado("CONDUTOR NUMERO", i)), 1) << i;
+    }
+
+    const auto seguradora = [](int i) { return Numerado("SEGURADORA NUMERO", i); };
+    m.seg.Clear();
+    for (int i = 1; i <= 60; ++i) {
+        auto& seg = m.seg.New();
+        seg.respSeg = mdfe::TRspSegMDFe::rsEmitente;
+        seg.xSeg = seguradora(i);
+        seg.nApol = "AP" + std::to_string(i);
+    }
+    damdfe.ImprimirDAMDFePDF(&m);
+    paginas = PaginasDoPdf(damdfe.ArquivoPDF());
+    ASSERT_EQ(paginas.size(), 2u);
+    for (int i = 1; i <= 60; ++i) {
+        const int vezes = Ocorrencias(paginas[0], seguradora(i)) + Ocorrencias(paginas[1], seguradora(i));
+        EXPECT_EQ(vezes, 1) << seguradora(i);
+    }
+    EXPECT_EQ(Ocorrencias(paginas[0], "SEGURADORA NUMERO 01"), 1);
+    EXPECT_EQ(Ocorrencias(paginas[1], "SEGURADORA NUMERO 60"), 1);
+    EXPECT_TRUE(Contem(paginas[1], "Responsável pelo Seguro - EMITENTE (continuação)"));
+    EXPECT_TRUE(Contem(paginas[1], "Vale Pedágio (continuação)"));
+    EXPECT_FALSE(Contem(paginas[1], "Condutor"));
+    EXPECT_TRUE(Contem(paginas[1], "2/2"));
+    EXPECT_TRUE(Contem(paginas[1], "DAMDFE"));
+    EXPECT_FALSE(Contem(paginas[1], "Observação"));
+    EXPECT_EQ(Contem(paginas[0], "Relação dos Documentos Fiscais Eletrônicos") +
+                  Contem(paginas[1], "Relação dos Documentos Fiscais Eletrônicos"),
+              1);
+    if (const char* png = std::getenv("VARMET_DAMDFE_PNG")) {
+        Executar("pdftoppm -png -r 60 " + Aspas(damdfe.ArquivoPDF()) + " " + Aspas(png));
+    }
+}
+
 TEST(DAMDFePDF, PastaDoPdf) {
     TempProgramFolder programa;
     engine::TMotorMDFe motor;

@@ -123,26 +123,53 @@ TEST_F(Backup, FirstBackupWritesARestorableFileItsLogAndTheDate) {
     EXPECT_EQ(q.field(0).asString(), "ALFA");
 }
 
-TEST_F(Backup, AnErrorLineFailsTheRunAfterTheFileAndTheDateButCommitsNothing) {
-    const std::string antes = dataGravada(b_.db.params());
-    const std::filesystem::path arquivo = pasta_.path() / "erro.IBK";
-    EXPECT_FALSE(confirmar(arquivo, [](TfrmBACKUP& t) {
-        t.Executor = [](const data::ParametrosBackup& p,
-                        const std::function<void(const std::string&)>& linha) {
-            data::ExecutarBackup(p, linha);
-            linha("gbak: aviso: erro de leitura simulado");
-        };
-    }));
-    EXPECT_EQ(ultimoTexto(),
-              std::string("Ocorreu erro ao efetuar o Backup\r") + data::kMsgBackupComErros);
-    EXPECT_EQ(b_.dialogos.ultimo()->titulo, "Backup");
-    EXPECT_EQ(b_.dialogos.ultimo()->icone, config::Icone::Aviso);
-    EXPECT_TRUE(std::filesystem::file_size(arquivo) > 0);
-    EXPECT_EQ(dataGravada(b_.db.params()), antes); // updated, but only in the pending work
-    data::DataSet q(b_.dtm.cnx_BD);
-    q.setSql("SELECT BACKUP_DATA FROM CONTROLE WHERE ID_CONTROLE = 1");
-    q.open();
-    EXPECT_FALSE(q.field(0).isNull());
+// A run that fails (a progress line with "erro", or the service itself) leaves the previous
+// backup as it was and records no date, not even in the pending work; nothing half-written
+// stays beside it.
+TEST_F(Backup, AFailedRunKeepsThePreviousBackupAndWritesNoDate) {
+    const std::filesystem::path arquivo = pasta_.path() / "copia.IBK";
+    ASSERT_TRUE(confirmar(arquivo)) << ultimoTexto();
+    const std::string anterior = ReadFile(arquivo);
+    ASSERT_FALSE(anterior.empty());
+    const auto dataPendente = [this] {
+        data::DataSet q(b_.dtm.cnx_BD);
+        q.setSql("SELECT BACKUP_DATA FROM CONTROLE WHERE ID_CONTROLE = 1");
+        q.open();
+        return q.field(0).asString();
+    };
+    b_.dtm.cnx_BD.execute("UPDATE CONTROLE SET BACKUP_DATA = '2001-02-03 04:05:06'");
+    b_.dtm.cnx_BD.CommitRetaining();
+    const std::string antes = dataPendente();
+
+    struct Falha {
+        const char* mensagem;
+        data::ExecutorBackup executor;
+    };
+    const std::vector<Falha> falhas = {
+        {data::kMsgBackupComErros,
+         [](const data::ParametrosBackup& p, const std::function<void(const std::string&)>& linha) {
+             data::ExecutarBackup(p, linha);
+             linha("gbak: aviso: erro de leitura simulado");
+         }},
+        {"Falha simulada do serviço.",
+         [](const data::ParametrosBackup& p, const std::function<void(const std::string&)>&) {
+             std::ofstream(p.arquivo) << "metade";
+             throw data::DatabaseError(data::ErrorKind::Other, 0, "Falha simulada do serviço.",
+                                       "");
+         }},
+    };
+    for (const auto& [mensagem, executor] : falhas) {
+        SCOPED_TRACE(mensagem);
+        b_.dialogos.limpar();
+        b_.dialogos.responder(true); // replace the existing file
+        EXPECT_FALSE(confirmar(arquivo, [&executor = executor](TfrmBACKUP& t) { t.Executor = executor; }));
+        EXPECT_EQ(ultimoTexto(), std::string("Ocorreu erro ao efetuar o Backup\r") + mensagem);
+        EXPECT_EQ(b_.dialogos.ultimo()->titulo, "Backup");
+        EXPECT_EQ(b_.dialogos.ultimo()->icone, config::Icone::Aviso);
+        EXPECT_EQ(ReadFile(arquivo), anterior);
+        EXPECT_FALSE(std::filesystem::exists(data::ArquivoTemporarioBackup(arquivo)));
+        EXPECT_EQ(dataPendente(), antes);
+    }
 }
 
 TEST_F(Backup, AnExistingFileIsReplacedOnlyWhenTheOperatorAgreesAndTheDaysLogIsRewritten) {

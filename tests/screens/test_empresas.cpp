@@ -191,6 +191,9 @@ TEST_F(Empresas, DeleteConfirmedRemovesTheCompanyCancelledKeepsIt) {
 TEST_F(Empresas, StartingACompany) {
     b_.empresaCompleta(1, "SEM NUMERO", "");
     b_.empresaCompleta(2, "COMPLETA");
+    b_.empresaCompleta(3, "SEM UF");
+    b_.dtm.cnx_BD.execute("UPDATE EMPRESA SET ID_CIDADES_UF = NULL WHERE ID_EMPRESA = 3");
+    b_.dtm.cnx_BD.CommitRetaining();
     abrirLista();
     TfrmEMPRESASmanutencao& t = *lista_;
     data::DataSet& l = *t.qryDefault();
@@ -211,6 +214,17 @@ TEST_F(Empresas, StartingACompany) {
     EXPECT_EQ(ultimoTexto(), "Emitente com os dados imcompletos, favor corrigir.");
     EXPECT_EQ(b_.dialogos.ultimo()->titulo, "Erro");
     EXPECT_EQ(b_.emitente.ID, -1);
+    EXPECT_EQ(b_.emitente.RAZAO_SOCIAL, "EMPRESA: Null");
+    EXPECT_TRUE(t.isVisible());
+
+    // Without a state: the error, and nothing of it stays started (no number, no series).
+    ASSERT_TRUE(l.locate({"ID_EMPRESA"}, {std::int64_t{3}}));
+    b_.dialogos.responder(true);
+    t.btnIniciarEmitente->click();
+    EXPECT_EQ(ultimoTexto(), "Erro!!! Não foi possível estabeler a UF do Emissor");
+    EXPECT_EQ(b_.emitente.ID, -1);
+    EXPECT_FALSE(b_.emitente.Iniciada());
+    EXPECT_EQ(b_.emitente.MDFE_ID_SERIE, -1);
     EXPECT_EQ(b_.emitente.RAZAO_SOCIAL, "EMPRESA: Null");
     EXPECT_TRUE(t.isVisible());
 

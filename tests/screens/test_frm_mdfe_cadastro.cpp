@@ -209,7 +209,7 @@ TEST(TfrmMDFEcadastro, ConfirmingANewManifestChecksItInOrder) {
         f.lstSeguros.btnIncluir->click();
         f.btnConfirmar->click();
         EXPECT_NE(t.mensagem().find("favor contactar suporte!"), std::string::npos);
-        EXPECT_NE(t.mensagem().find("EMI_N_PROP_TIPO"), std::string::npos) << t.mensagem();
+        EXPECT_NE(t.mensagem().find("\"Tipo de Proprietário\""), std::string::npos) << t.mensagem();
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_CTE"), "1"); // pending, not committed
         f.chkEMI_N_PROP->setChecked(false);
@@ -241,7 +241,7 @@ TEST(TfrmMDFEcadastro, WaterAndNonCarrierManifestsNeedLess) {
     auto& d = b.dtm();
     const auto conferir = [&]() -> std::string {
         try {
-            data::ConferirInclusaoMDFE(d);
+            data::ConferirMDFE(d);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -330,6 +330,9 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
         f.lstReboque.btnIncluir->click();
         EXPECT_TRUE(d.tabMDFE_REBOQUE.isEmpty());
 
+        // Every cargo type of the layout is offered, the last one (12) included.
+        ASSERT_EQ(f.cbxPRED_TIPO_CARGA->count(), 12);
+        EXPECT_EQ(f.cbxPRED_TIPO_CARGA->itemText(11).toStdString(), "Granel Pressurizada");
         // Opening the predominant product's type list clears the choice.
         Escolher(*f.cbxPRED_TIPO_CARGA, 4);
         EXPECT_EQ(d.tabMDFE.field("PRED_TIPO_CARGA").asInteger(), 4);
@@ -344,8 +347,10 @@ TEST(TfrmMDFEcadastro, ListRulesAndMessages) {
     EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE"), "0"); // the stored manifest was rolled back
 }
 
-// Altering skips the checks of a new manifest; deleting takes the lists along.
-TEST(TfrmMDFEcadastro, AlterarAndExcluir) {
+// Altering runs the checks of a new manifest: an incomplete one, or one whose wheel type is the
+// "not applicable" the layout does not have, is not stored (a later commit of anything else
+// does not store it either); a complete one is. Deleting takes the lists along.
+TEST(TfrmMDFEcadastro, AlterarChecksTheManifestAndExcluirTakesItsLists) {
     Tela t;
     const int n = t.b.novo({{"PRED_DESCRICAO", "ANTES"}});
     t.b.linha(t.b.dtm().tabMDFE_LACRE, {{"LACRE", "L9"}});
@@ -355,20 +360,107 @@ TEST(TfrmMDFEcadastro, AlterarAndExcluir) {
         EXPECT_EQ(f.lstLacres.grade->model()->rowCount(), 1);
         f.edtPRED_DESCRICAO->setText("DEPOIS");
         f.btnConfirmar->click();
-        EXPECT_FALSE(f.isVisible()) << t.mensagem();
+        EXPECT_EQ(t.mensagem(), "Favor informar ao menos 1 local de carregamento.");
+        EXPECT_TRUE(f.isVisible());
+        f.btnCancelar->click();
     });
     ui::TRetornoCadastro r =
         ui::TfrmDefaultCadastro::alterar(t.fabrica(), "ID_MDFE", data::Value(std::int64_t{n}));
+    EXPECT_FALSE(r.Alterado);
+    t.b.gravar();
+    EXPECT_EQ(t.valor("SELECT PRED_DESCRICAO FROM MDFE"), "ANTES");
+
+    const int completo = t.b.rodoviarioCompleto();
+    t.b.cnx().execute("UPDATE MDFE SET VEICULO_TIPO_RODADO = 0, EMI_N_PROP = 'N' WHERE ID_MDFE = " +
+                      std::to_string(completo));
+    t.b.gravar();
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        EXPECT_EQ(f.cbxVEICULO_TIPO_RODADO->currentText(), ""); // no such code in the list
+        // Values stored before the limits are shown whole ("abc-1d23", " 12345678 ").
+        EXPECT_EQ(f.edtVEICULO_PLACA->text(), "ABC1D23");
+        EXPECT_EQ(f.edtVEICULO_RNTRC->text(), "12345678");
+        f.edtPRED_DESCRICAO->setText("DEPOIS");
+        f.btnConfirmar->click();
+        EXPECT_EQ(t.mensagem(), "Favor informar o tipo rodado do veículo.");
+        Escolher(*f.cbxVEICULO_TIPO_RODADO, 6);
+        f.btnConfirmar->click();
+        EXPECT_FALSE(f.isVisible()) << t.mensagem();
+    });
+    r = ui::TfrmDefaultCadastro::alterar(t.fabrica(), "ID_MDFE",
+                                         data::Value(std::int64_t{completo}));
     EXPECT_TRUE(r.Alterado);
-    EXPECT_EQ(data::KeyText(r.Identificador), std::to_string(n));
-    EXPECT_EQ(t.valor("SELECT PRED_DESCRICAO FROM MDFE"), "DEPOIS");
+    EXPECT_EQ(data::KeyText(r.Identificador), std::to_string(completo));
+    EXPECT_EQ(t.valor("SELECT PRED_DESCRICAO || '/' || VEICULO_TIPO_RODADO FROM MDFE WHERE "
+                      "ID_MDFE = " + std::to_string(completo)),
+              "DEPOIS/6");
 
     AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) { f.btnConfirmar->click(); });
     r = ui::TfrmDefaultCadastro::excluir(t.fabrica(), "ID_MDFE", data::Value(std::int64_t{n}));
     EXPECT_TRUE(r.Alterado);
     t.b.cnx().RollbackRetaining();
-    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE"), "0");
-    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_LACRE"), "0");
+    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE WHERE ID_MDFE = " + std::to_string(n)), "0");
+    EXPECT_EQ(t.valor("SELECT COUNT(*) FROM MDFE_LACRE WHERE ID_MDFE = " + std::to_string(n)),
+              "0");
+}
+
+// Every box of the screen holds at most what its column and the layout take, refusing the rest
+// as it is typed; postal codes and plates drop what is not theirs. The wheel type offers only
+// the layout's codes. A convoy vessel is entered with its barge.
+TEST(TfrmMDFEcadastro, BoxesHoldWhatTheColumnAndTheLayoutTake) {
+    Tela t;
+    auto& d = t.b.dtm();
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        struct Caixa {
+            QLineEdit* edit;
+            int maximo;
+        };
+        for (const Caixa& c : {Caixa{f.edtVEICULO_PLACA, 7}, Caixa{f.edtVEICULO_RNTRC, 8},
+                               Caixa{f.edtVEICULO_RENAVAN, 11},
+                               Caixa{f.edtVEICULO_COD_AGENDA_PORT, 16},
+                               Caixa{f.edtVEICULO_CODIGO_INTERNO, 10},
+                               Caixa{f.edtEMI_N_PROP_RZSOCIAL, 60}, Caixa{f.edtEMI_N_PROP_IE, 14},
+                               Caixa{f.edtCondutorNome, 60}, Caixa{f.edtCIOT, 12},
+                               Caixa{f.edtContratante, 18}, Caixa{f.edtAQUA_EMBARCACAO_NOME, 60},
+                               Caixa{f.edtAQUA_EMBARCACAO_TIPO, 2},
+                               Caixa{f.edtTermDescarregNome, 60}, Caixa{f.edtComboioBalsa, 60},
+                               Caixa{f.edtUnidCargaIdentificacao, 20},
+                               Caixa{f.edtPRED_DESCRICAO, 100}, Caixa{f.edtPRED_CEAN, 14},
+                               Caixa{f.edtPRED_NCM, 8}, Caixa{f.edtCEP_CARREGAMENTO, 8},
+                               Caixa{f.edtLacre, 50}, Caixa{f.edtAutDownload, 18}}) {
+            EXPECT_EQ(c.edit->maxLength(), c.maximo) << c.edit->objectName().toStdString();
+        }
+        QTest::keyClicks(f.edtVEICULO_PLACA, "abc-1d234");
+        EXPECT_EQ(d.tabMDFE.field("VEICULO_PLACA").asString(), "ABC1D23");
+        QTest::keyClicks(f.edtCEP_CARREGAMENTO, "30160-011");
+        EXPECT_EQ(d.tabMDFE.field("CEP_CARREGAMENTO").asString(), "30160011");
+        QTest::keyClicks(f.edtCondutorNome, QString(65, 'm'));
+        EXPECT_EQ(f.edtCondutorNome->text(), QString(60, 'M'));
+        f.memINF_ADIC_FISCO->setPlainText(QString(2001, 'f'));
+        EXPECT_EQ(f.memINF_ADIC_FISCO->toPlainText().size(), 2000);
+        EXPECT_EQ(d.tabMDFE.field("INF_ADIC_FISCO").asString(), std::string(2000, 'f'));
+
+        QStringList rodados;
+        for (int i = 0; i < f.cbxVEICULO_TIPO_RODADO->count(); ++i)
+            rodados << f.cbxVEICULO_TIPO_RODADO->itemText(i);
+        EXPECT_EQ(rodados, QStringList({"", "Truc", "Toco", "CavaloMecanico", "VAN", "Utilitario",
+                                        "Outros"}));
+        Escolher(*f.cbxVEICULO_TIPO_RODADO, 1);
+        EXPECT_EQ(d.tabMDFE.field("VEICULO_TIPO_RODADO").asInteger(), 1);
+        Escolher(*f.cbxVEICULO_TIPO_RODADO, 0);
+        EXPECT_TRUE(d.tabMDFE.field("VEICULO_TIPO_RODADO").isNull());
+
+        Escolher(*f.cbxID_MODALIDADE, 1);
+        QTest::keyClicks(f.edtComboioCodigo, "emb1");
+        f.lstComboio.btnIncluir->click();
+        EXPECT_EQ(t.mensagem(), "\r\nO Campo \"Balsa\" é obrigatório!");
+        EXPECT_TRUE(d.tabMDFE_AQUA_COMBOIO.isEmpty());
+        QTest::keyClicks(f.edtComboioBalsa, QString(60, 'b'));
+        f.lstComboio.btnIncluir->click();
+        ASSERT_EQ(d.tabMDFE_AQUA_COMBOIO.recordCount(), 1) << t.mensagem();
+        EXPECT_EQ(d.tabMDFE_AQUA_COMBOIO.field("BALSA").asString(), std::string(60, 'B'));
+        f.btnCancelar->click();
+    });
+    ui::TfrmDefaultCadastro::incluir(t.fabrica(), "ID_MDFE");
 }
 
 // The default manifest is edited in series 10000 with the pages a template does not carry

@@ -181,7 +181,7 @@ TEST_F(EmailTelas, AccountantExportShowsItsProgressAndRemembersTheRecipient) {
         t.edtEMAILdestinatario->setText("outro@escritorio.com.br");
         t.btnConfirmar->click();
         EXPECT_EQ(ultimoTexto(), lifecycle::kMsgEnviadoComSucessoEmail);
-        EXPECT_EQ(propostos, std::vector<std::string>{"11.222.333/0001-81_XML_20250201_20250228"});
+        EXPECT_EQ(propostos, std::vector<std::string>{"11222333000181_XML_20250201_20250228"});
         EXPECT_TRUE(t.isVisible());
         EXPECT_FALSE(t.pnlAndamento->isVisible());
         EXPECT_TRUE(t.btnConfirmar->isEnabled());

@@ -65,6 +65,9 @@ protected:
 TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
     std::map<int, std::string> situacao;
     for (const char* s : {"A", "E", "C", "D", "F"}) situacao[manifesto(s)] = s;
+    // Open, with the key an attempt to send it left: the authority may hold it.
+    situacao[b_.novo({{"ID_SITUACAO", std::string("A")},
+                      {"XML_CHAVE", std::string(44, '3')}})] = "A com chave";
     manifesto("A", 10000);
     abrirLista();
 
@@ -78,9 +81,11 @@ TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
                                     "Chave de Acesso"}));
 
     data::DataSet& l = *lista_->qryDefault();
-    ASSERT_EQ(l.recordCount(), 5);
+    ASSERT_EQ(l.recordCount(), 6);
     const std::map<std::string, std::pair<std::string, std::string>> esperado = {
         {"A", {"Aberto", "btnAlterar btnDeletar btnMDFEenviar btnMDFEvisualizar btnMDFEimprimir"}},
+        {"A com chave", {"Aberto", "btnAlterar btnDeletar btnMDFEenviar btnMDFEvisualizar "
+                                   "btnMDFEimprimir btnMDFEconsultar"}},
         {"E", {"Autorizado", "btnMDFEcancelar btnMDFEencerrar btnMDFEvisualizar btnMDFEimprimir "
                              "btnMDFEconsultar btnMDFEpdfEXPORT btnMDFExmlEXPORT"}},
         {"C", {"Cancelado", "btnMDFEvisualizar btnMDFEimprimir btnMDFEconsultar"}},
@@ -109,6 +114,39 @@ TEST_F(ManutencaoMDFE, EmptyListOffersNoRowCommands) {
     EXPECT_EQ(habilitados(), "");
     EXPECT_TRUE(lista_->btnNovo->isEnabled());
     EXPECT_TRUE(lista_->btnSTATUSconsultar->isEnabled());
+}
+
+// A manifest of an earlier series is altered and deleted in its own series, not the current
+// series' manifest of the same number.
+TEST_F(ManutencaoMDFE, AlterarAndExcluirActOnTheRowsOwnSeries) {
+    b_.novo({{"ID_SERIE", 2}, {"PRED_DESCRICAO", "DA SERIE 2"}});
+    b_.novo({{"PRED_DESCRICAO", "DA SERIE 1"}});
+    abrirLista();
+    data::DataSet& l = *lista_->qryDefault();
+    ASSERT_EQ(l.recordCount(), 2);
+    ASSERT_TRUE(l.locate({"ID_SERIE"}, {std::int64_t{2}}));
+    ASSERT_EQ(l.field("ID_MDFE").asInteger(), 1);
+
+    bool aberto = false;
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        aberto = true;
+        EXPECT_EQ(f.edtID_SERIE->text(), "2");
+        EXPECT_EQ(f.edtPRED_DESCRICAO->text(), "DA SERIE 2");
+        f.btnCancelar->click();
+    });
+    lista_->btnAlterar->click();
+    EXPECT_TRUE(aberto);
+
+    ASSERT_TRUE(l.locate({"ID_SERIE"}, {std::int64_t{2}}));
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        EXPECT_EQ(f.edtPRED_DESCRICAO->text(), "DA SERIE 2");
+        f.btnConfirmar->click();
+        EXPECT_FALSE(f.isVisible()) << b_.dialogos().ultimo()->texto;
+    });
+    lista_->btnDeletar->click();
+    ASSERT_EQ(l.recordCount(), 1);
+    EXPECT_EQ(l.field("ID_SERIE").asInteger(), 1);
+    EXPECT_EQ(b_.dtm().SerieEdicao(), std::nullopt); // new screens open the company's series
 }
 
 // "Inserir" opens the entry form on a new manifest; "Inserir Default" mirrors the setting.

@@ -1,6 +1,7 @@
 #include "TelaMDFETeste.h"
 
 #include "config/DialogosRoteiro.h"
+#include "mdfe/ChaveAcesso.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
 #include "screens/mdfe/FrmMDFEdocumentosCADASTRO.h"
 #include "screens/mdfe/FrmMDFEreboqueCADASTRO.h"
@@ -11,9 +12,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace varmet;
 using namespace varmet::testing;
+using data::DataSet;
 using data::DataSetState;
 using namespace varmet::screens;
 
@@ -60,6 +63,68 @@ TEST(TfrmMDFEcteCADASTRO, NewDocumentConfirmedOrDiscarded) {
     EXPECT_EQ(s.d.tabMDFE_CTE.recordCount(), 1);
 }
 
+// The key box takes only a key's characters, 44 of them (letters only where an alphanumeric
+// CNPJ has them); a key that is not a valid key of a CT-e is refused at "Confirmar" with its
+// reason and the form stays open.
+TEST(TfrmMDFEcteCADASTRO, KeyBoxTakesOnlyAValidKeyOfTheModel) {
+    Sub s;
+    const std::string valida = ChaveDocumento("57", 8);
+    std::string outroDigito = valida;
+    outroDigito[43] = valida[43] == '0' ? '1' : '0';
+    const std::string alfanumerica = mdfe::BuildAccessKey(
+        42, "12ABC34501DE35", "57", 1, 9, 1, 10000009, mdfe::DateTime::fromParts(2025, 3, 1));
+    AoAbrir<TfrmMDFEdocumentoCADASTRO>([&](TfrmMDFEdocumentoCADASTRO& f) {
+        QLineEdit& chave = *f.edtID_CHAVE;
+        QTest::keyClicks(&chave, "CHAVE-ERRADA abc");
+        EXPECT_EQ(chave.text(), "");
+        // Pasted in groups of four: the blanks go, nothing is taken past 44 characters.
+        QTest::keyClicks(&chave, QString::fromStdString(mdfe::FormatAccessKey(valida) + " 99"));
+        EXPECT_EQ(chave.text().toStdString(), valida);
+
+        struct Recusada {
+            std::string chave;
+            std::string motivo;
+        };
+        for (const Recusada& r :
+             {Recusada{valida.substr(0, 43), "informe os 44 números da chave"},
+              Recusada{outroDigito, "Dígito verificador inválido"},
+              Recusada{ChaveDocumento("55", 8), "a chave é do modelo 55, não do modelo 57."}}) {
+            SCOPED_TRACE(r.chave);
+            chave.clear();
+            QTest::keyClicks(&chave, QString::fromStdString(r.chave));
+            f.btnConfirmar->click();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_NE(s.mensagem().find("\r\nChave de acesso inválida (CT-e): "), std::string::npos)
+                << s.mensagem();
+            EXPECT_NE(s.mensagem().find(r.motivo), std::string::npos) << s.mensagem();
+            EXPECT_EQ(s.d.tabMDFE_CTE.state(), DataSetState::Insert);
+        }
+        chave.clear();
+        QTest::keyClicks(&chave, QString::fromStdString(alfanumerica).toLower());
+        EXPECT_EQ(chave.text().toStdString(), alfanumerica);
+        f.btnConfirmar->click();
+        EXPECT_FALSE(f.isVisible()) << s.mensagem();
+    });
+    TfrmMDFEcteCADASTRO::Novo(s.d, &s.dialogos);
+    ASSERT_EQ(s.d.tabMDFE_CTE.recordCount(), 1);
+    EXPECT_EQ(s.d.tabMDFE_CTE.field("ID_CHAVE").asString(), alfanumerica);
+
+    // Escape after a refused key undoes only this form's row, not the entry screen's work.
+    AoAbrir<TfrmMDFEdocumentoCADASTRO>([&](TfrmMDFEdocumentoCADASTRO& f) {
+        QTest::keyClicks(f.edtID_CHAVE, QString::fromStdString(outroDigito));
+        f.btnConfirmar->click();
+        EXPECT_TRUE(f.isVisible());
+        QTest::keyClick(&f, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    });
+    TfrmMDFEcteCADASTRO::Novo(s.d, &s.dialogos);
+    EXPECT_EQ(s.d.tabMDFE_CTE.state(), DataSetState::Browse);
+    data::DataSet q(s.b.cnx());
+    q.setSql("SELECT COUNT(*) FROM MDFE_CTE");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1); // the stored CT-e is still pending, not rolled back
+}
+
 // Adding a transport unit stores the new CT-e first; its key and "Confirmar" are then locked,
 // and "Retornar" keeps it. A blank seal is not added; the cargo unit's Alterar opens locked.
 TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
@@ -80,7 +145,7 @@ TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
             EXPECT_TRUE(u.lstLacres.btnExcluir->isEnabled());
             AoAbrir<TfrmMDFEunidCargaCADASTRO>([&](TfrmMDFEunidCargaCADASTRO& c) {
                 EXPECT_EQ(c.windowTitle(), "Unidades de Carga - Inclusão");
-                c.edtID_IDENTIFICADOR->setText("CONT-1");
+                c.edtID_IDENTIFICADOR->setText("CONT-1"); // capitals and digits kept
                 Escolher(*c.cbxID_TIPO, 0);
                 c.btnConfirmar->click();
                 EXPECT_FALSE(c.isVisible()) << s.mensagem();
@@ -92,7 +157,7 @@ TEST(TfrmMDFEcteCADASTRO, UnitsStoreTheDocumentFirstAndLockIt) {
             AoAbrir<TfrmMDFEunidCargaCADASTRO>([&](TfrmMDFEunidCargaCADASTRO& c) {
                 EXPECT_FALSE(c.btnConfirmar->isEnabled());
                 EXPECT_FALSE(c.edtID_IDENTIFICADOR->isEnabled());
-                EXPECT_EQ(c.edtID_IDENTIFICADOR->text(), "CONT-1");
+                EXPECT_EQ(c.edtID_IDENTIFICADOR->text(), "CONT1");
                 c.btnCancelar->click();
             });
             u.lstCargTrans.btnAlterar->click();
@@ -142,6 +207,68 @@ TEST(TfrmMDFEnfeCADASTRO, DocumentAndUnitRules) {
         u.btnCancelar->click();
     });
     TfrmMDFEunidTransporteCADASTRO::Alterar(FamiliaNFe(s.d), &s.dialogos);
+}
+
+// An NF-e transport unit takes several seals, as a CT-e one does, and cargo units identified by
+// a container code; identifications keep capitals and digits only.
+TEST(TfrmMDFEnfeCADASTRO, UnitTakesSeveralSealsAndContainerCodes) {
+    Sub s;
+    AoAbrir<TfrmMDFEdocumentoCADASTRO>([&](TfrmMDFEdocumentoCADASTRO& f) {
+        f.edtID_CHAVE->setText(QString::fromStdString(ChaveDocumento("55", 5)));
+        AoAbrir<TfrmMDFEunidTransporteCADASTRO>([&](TfrmMDFEunidTransporteCADASTRO& u) {
+            QTest::keyClicks(u.edtID_IDENTIFICACAO, "abc-1d23");
+            EXPECT_EQ(u.edtID_IDENTIFICACAO->text(), "ABC1D23");
+            Escolher(*u.cbxID_TIPO, 1);
+            for (const char* lacre : {"N-1", "N-2"}) {
+                u.lstLacres.edtLacre->setText(lacre);
+                u.lstLacres.btnIncluir->click();
+            }
+            EXPECT_EQ(s.d.tabMDFE_NFE_UNIDTRANS_LACRE.recordCount(), 2) << s.mensagem();
+            AoAbrir<TfrmMDFEunidCargaCADASTRO>([&](TfrmMDFEunidCargaCADASTRO& c) {
+                QTest::keyClicks(c.edtID_IDENTIFICADOR, "abcu 123456-7");
+                EXPECT_EQ(c.edtID_IDENTIFICADOR->text(), "ABCU1234567");
+                Escolher(*c.cbxID_TIPO, 0);
+                c.lstLacres.edtLacre->setText("C-1");
+                c.lstLacres.btnIncluir->click();
+                c.btnCancelar->click(); // stored with its seal
+            });
+            u.lstCargTrans.btnIncluir->click();
+            u.btnConfirmar->click();
+            EXPECT_FALSE(u.isVisible()) << s.mensagem();
+        });
+        f.lstUnidTrans.btnIncluir->click();
+        f.btnCancelar->click();
+    });
+    TfrmMDFEnfeCADASTRO::Novo(s.d, &s.dialogos);
+    s.b.gravar();
+    DataSet& l = s.d.tabMDFE_NFE_CARGTRANS_LACRE;
+    ASSERT_EQ(l.recordCount(), 1);
+    EXPECT_EQ(l.field("ID_IDENTIFICADOR").asString(), "ABCU1234567");
+    EXPECT_EQ(l.field("ID_LACRE").asString(), "C-1");
+}
+
+// The boxes of the insurance and trailer forms hold what the layout takes: an insurer's name of
+// 30 characters, an endorsement of 40, a plate of 7 capitals and digits.
+TEST(TfrmMDFEsubforms, BoxesHoldWhatTheLayoutTakes) {
+    Sub s;
+    AoAbrir<TfrmMDFEsegurosCADASTRO>([&](TfrmMDFEsegurosCADASTRO& f) {
+        QTest::keyClicks(f.edtNOME, QString(35, 'n'));
+        EXPECT_EQ(f.edtNOME->text(), QString(30, 'N'));
+        QTest::keyClicks(f.edtAverbacao, QString(45, '7'));
+        EXPECT_EQ(f.edtAverbacao->text(), QString(40, '7'));
+        EXPECT_EQ(f.edtAPOLICE->maxLength(), 20);
+        f.btnCancelar->click();
+    });
+    TfrmMDFEsegurosCADASTRO::Novo(s.d, &s.dialogos);
+    AoAbrir<TfrmMDFEreboqueCADASTRO>([&](TfrmMDFEreboqueCADASTRO& f) {
+        QTest::keyClicks(f.edtPLACA, "abc-1d234");
+        EXPECT_EQ(f.edtPLACA->text(), "ABC1D23");
+        EXPECT_EQ(f.edtRENAVAN->maxLength(), 11);
+        f.btnCancelar->click();
+    });
+    TfrmMDFEreboqueCADASTRO::Novo(s.d, &s.dialogos);
+    EXPECT_TRUE(s.d.tabMDFE_SEGUROS.isEmpty());
+    EXPECT_TRUE(s.d.tabMDFE_REBOQUE.isEmpty());
 }
 
 // Declining the toll voucher's question keeps it unposted with the form open; accepting posts.

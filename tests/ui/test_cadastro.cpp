@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,25 +66,38 @@ TEST(TfrmDefaultCadastro, IncluirConfirmsOnlyAValidRowAndReturnsItsKey) {
     EXPECT_EQ(b.tabCLIENTE.field("FONE").asString(), "3432101234");  // the field's own rule
 }
 
-// After a failed confirmation the window's close button is allowed and undoes the operation.
+// After a failed confirmation the screen may be closed, by any way the window closes, and that
+// close undoes the operation as "Cancelar" does: what was written before the failure does not
+// reach the next commit. Before either button, Escape is refused like the close button.
 TEST(TfrmDefaultCadastro, ClosingAfterAFailedConfirmationRollsBack) {
-    BancoClientes b;
-    b.inserir(1, "PRIMEIRO");
-    QuandoAbrir<TfrmCLIENTEcadastro>([&](TfrmCLIENTEcadastro& t) {
-        t.edtNOME->clear();  // required: the post fails
-        t.btnConfirmar->click();
-        EXPECT_TRUE(t.isVisible());
-        EXPECT_TRUE(t.FecharOK());
-        t.close();
-        EXPECT_FALSE(t.isVisible());
-    });
-    const ui::TRetornoCadastro r =
-        TfrmDefaultCadastro::alterar(telaClientes(b), "ID", data::Value(std::int64_t{1}));
-    EXPECT_FALSE(r.Alterado);
-    EXPECT_EQ(b.tabCLIENTE.state(), DataSetState::Browse);
-    EXPECT_EQ(b.tabCLIENTE.field("NOME").asString(), "PRIMEIRO");
-    b.cnx.CommitRetaining();  // whatever another screen commits next
-    EXPECT_EQ(b.nomeGravado(1), "PRIMEIRO");
+    const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> formas = {
+        {"close button", [](QDialog& t) { t.close(); }},
+        {"Escape", [](QDialog& t) { QTest::keyClick(&t, Qt::Key_Escape); }},
+        {"reject", [](QDialog& t) { t.reject(); }},
+    };
+    for (const auto& [nome, fechar] : formas) {
+        SCOPED_TRACE(nome);
+        BancoClientes b;
+        b.inserir(1, "PRIMEIRO");
+        QuandoAbrir<TfrmCLIENTEcadastro>([&, fechar = fechar](TfrmCLIENTEcadastro& t) {
+            fechar(t);  // refused before either button
+            EXPECT_TRUE(t.isVisible());
+            // A change written before the failure: pending work of the transaction.
+            b.cnx.execute("UPDATE CLIENTE SET NOME = 'ESCRITO ANTES' WHERE ID = 1");
+            t.edtNOME->clear();  // required: the post fails
+            t.btnConfirmar->click();
+            EXPECT_TRUE(t.isVisible());
+            EXPECT_TRUE(t.FecharOK());
+            fechar(t);
+            EXPECT_FALSE(t.isVisible());
+        });
+        const ui::TRetornoCadastro r =
+            TfrmDefaultCadastro::alterar(telaClientes(b), "ID", data::Value(std::int64_t{1}));
+        EXPECT_FALSE(r.Alterado);
+        EXPECT_EQ(b.tabCLIENTE.state(), DataSetState::Browse);
+        b.cnx.CommitRetaining();  // whatever another screen commits next
+        EXPECT_EQ(b.nomeGravado(1), "PRIMEIRO");
+    }
 }
 
 TEST(TfrmDefaultCadastro, AlterarStoresAndExcluirCancelledKeepsTheRow) {

@@ -110,11 +110,48 @@ TEST(TfrmDefaultConsulta, SearchConditionsAndTheirErrors) {
     EXPECT_FALSE(t.btnAlterar->isEnabled());
     EXPECT_TRUE(t.btnAtualizar->isEnabled());
 
-    // "Atualizar" on a statement that fails: the error is swallowed, the button comes back.
+    // "Atualizar" on a statement that fails: the error is shown as a search error, the button
+    // comes back.
+    l.b.dialogos.limpar();
+    t.btnAtualizar->click();
+    ASSERT_NE(l.b.dialogos.ultimo(), nullptr);
+    EXPECT_EQ(l.b.dialogos.ultimo()->texto.rfind(
+                  "Ocorreu o erro abaixo ao executar o processo escolhido.\r\n", 0),
+              0u);
+    EXPECT_TRUE(t.btnAtualizar->isEnabled());
+}
+
+// A refresh that fails keeps the list that was shown, and says why.
+TEST(TfrmDefaultConsulta, AtualizarThatFailsKeepsTheListAndShowsTheError) {
+    Lista l;
+    TfrmCLIENTEconsulta& t = *l.tela;
+    l.b.inserir(1, "ALFA");
+    l.b.inserir(2, "BETA");
+    t.ParamSelecao().Add("10 / ID > 0");  // fails once a row numbered 0 exists
+    t.btnPesquisar->click();
+    ASSERT_EQ(t.qryDefault()->recordCount(), 2);
+    t.qryDefault()->last();
+
+    l.b.cnx.execute("INSERT INTO CLIENTE (ID, NOME) VALUES (0, 'ZERO')");
+    t.btnAtualizar->click();
+    ASSERT_NE(l.b.dialogos.ultimo(), nullptr);
+    EXPECT_EQ(l.b.dialogos.ultimo()->titulo, "Erro");
+    EXPECT_EQ(l.b.dialogos.ultimo()->texto.rfind(
+                  "Ocorreu o erro abaixo ao executar o processo escolhido.\r\n", 0),
+              0u);
+    EXPECT_TRUE(t.qryDefault()->active());
+    EXPECT_EQ(t.qryDefault()->recordCount(), 2);
+    EXPECT_EQ(t.dbGrid->model()->rowCount(), 2);
+    EXPECT_EQ(t.labNavigator->text(), linha(1, 2));
+    EXPECT_TRUE(t.btnAlterar->isEnabled());
+    EXPECT_TRUE(t.btnAtualizar->isEnabled());
+
+    l.b.cnx.execute("DELETE FROM CLIENTE WHERE ID = 0");
+    l.b.inserir(3, "GAMA");
     l.b.dialogos.limpar();
     t.btnAtualizar->click();
     EXPECT_TRUE(l.b.dialogos.registros().empty());
-    EXPECT_TRUE(t.btnAtualizar->isEnabled());
+    EXPECT_EQ(t.qryDefault()->recordCount(), 3);
 }
 
 TEST(TfrmDefaultConsulta, MissingDataSetsAreReported) {

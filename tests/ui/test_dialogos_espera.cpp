@@ -111,6 +111,28 @@ TEST(MensagemEspera, SizeStayOnTopRefusedCloseAndDisabledWindows) {
     EXPECT_EQ(TextoTela("a\r\nb\rc"), QStringLiteral("a\nb\nc"));
 }
 
+// A wait between receipt queries runs the event loop: timers fire and the wait message shows
+// the step meanwhile (the operator's input is left out, the other windows stay disabled).
+TEST(MensagemEspera, WaitingKeepsTheScreenPainting) {
+    QWidget principal;
+    principal.resize(800, 600);
+    principal.show();
+    DialogosQt dialogos(&principal);
+    bool disparou = false;
+    QString visto;
+    QTimer::singleShot(0, [&] {
+        disparou = true;
+        if (TfrmMENSAGEMespera* e = MensagemEsperaAtual()) visto = e->mensagem();
+    });
+    dialogos.aguardar("Ambiente de Homologação\rRecebendo dados da MDF-e... (consulta 2 de 11)", 200);
+    EXPECT_TRUE(disparou);
+    EXPECT_EQ(visto, QStringLiteral("Ambiente de Homologação\nRecebendo dados da MDF-e... "
+                                    "(consulta 2 de 11)"));
+    EXPECT_FALSE(principal.isEnabled());
+    dialogos.fecharEspera();
+    EXPECT_TRUE(principal.isEnabled());
+}
+
 TEST(TfrmDefaultConsulta, OneListScreenHostedAtATime) {
     config::DialogosRoteiro dialogos;  // a list without its query reports it when shown
     QWidget pnlMaster;

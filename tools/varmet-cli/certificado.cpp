@@ -5,6 +5,10 @@
 
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
+
+#include <openssl/crypto.h>
 
 #include <fstream>
 #include <ostream>
@@ -32,16 +36,17 @@ int importar(varmet::cli::Contexto& ctx) {
                    "     (sem --senha-arquivo a senha é lida da entrada padrão)\n";
         return 2;
     }
-    std::ifstream in(arquivo, std::ios::binary);
-    if (!in) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+    std::string pfx;
+    try {
+        pfx = varmet::mdfe::LerArquivoTexto(arquivo);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.err << e.what() << '\n';
         return 2;
     }
-    std::ostringstream pfx;
-    pfx << in.rdbuf();
     const varmet::cli::Senha senha(ctx, arquivoSenha);
     const RepositorioCertificados repo;
-    const auto dados = repo.Importar(pfx.str(), senha.valor());
+    const auto dados = repo.Importar(pfx, senha.valor());
+    OPENSSL_cleanse(pfx.data(), pfx.size());
     ctx.out << "Certificado importado em " << repo.Pasta().string() << '\n'
             << "Série: " << dados.NumeroSerie << '\n'
             << "Titular: " << dados.RazaoSocial() << '\n'

@@ -6,42 +6,48 @@
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/AssinaturaXml.h"
 #include "engine/ssl/DFeSSL.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 namespace {
 
 using namespace varmet::engine;
 
-bool LerArquivo(const std::string& nome, std::string& conteudo) {
-    std::ifstream in(nome, std::ios::binary);
-    if (!in) {
+// The file's bytes, or false with the reason on standard error (not found, a folder, too big).
+bool LerArquivo(const std::string& nome, std::string& conteudo, std::ostream& err) {
+    try {
+        conteudo = varmet::mdfe::LerArquivoTexto(nome);
+        return true;
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        err << e.what() << '\n';
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    conteudo = s.str();
-    return true;
 }
 
-// Options "--nome valor" (only the names given) after one positional argument; false on
-// anything else, so a mistyped or unsupported option (a "--senha" on the command line, say)
-// is refused instead of being ignored.
+// Options "--nome valor" (only the names given, plus the flags given) after one positional
+// argument; false on anything else, so a mistyped or unsupported option (a "--senha" on the
+// command line, say) is refused instead of being ignored.
 bool Opcoes(const std::vector<std::string>& args, std::string& arquivo, std::map<std::string, std::string>& op,
-            std::initializer_list<std::string_view> permitidas) {
+            std::initializer_list<std::string_view> permitidas, std::initializer_list<std::string_view> chaves = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i].starts_with("--")) {
-            if (i + 1 >= args.size() ||
-                std::find(permitidas.begin(), permitidas.end(), args[i].substr(2)) == permitidas.end()) {
+            const std::string nome = args[i].substr(2);
+            if (std::find(chaves.begin(), chaves.end(), nome) != chaves.end()) {
+                op[nome] = "1";
+                continue;
+            }
+            if (i + 1 >= args.size() || std::find(permitidas.begin(), permitidas.end(), nome) == permitidas.end()) {
                 return false;
             }
-            op[args[i].substr(2)] = args[i + 1];
+            op[nome] = args[i + 1];
             ++i;
         } else if (arquivo.empty()) {
             arquivo = args[i];
@@ -67,19 +73,49 @@ bool Elementos(const std::string& xml, std::string& doc, std::string& inf) {
     return false;
 }
 
+// The CNPJ (or CPF) of who issues the document, as the reader reads it: the emitter of an MDF-e,
+// the author of an event.
+std::string Emitente(const std::string& xml, const std::string& doc, const std::string& inf) {
+    varmet::mdfe::TLeitor l;
+    l.setArquivo(xml);
+    std::string_view grupo = varmet::mdfe::PrimeiroElemento(l.Arquivo(), inf);
+    if (doc == "MDFe") {
+        grupo = varmet::mdfe::PrimeiroElemento(grupo, "emit");
+    }
+    l.setGrupo(std::string(grupo));
+    return l.rCampoCNPJCPF();
+}
+
+// What the authority would refuse of a signature with this certificate: an expired certificate,
+// or an issuer whose company root differs from the certificate's (rule 213). Empty when none.
+std::string Recusa(TDFeSSL& ssl, const std::string& emitente) {
+    try {
+        ssl.ValidarValidadeCertificado();
+    } catch (const EMotorDFeException& e) {
+        return e.what();
+    }
+    try {
+        ssl.ValidarCNPJCertificado(emitente);
+    } catch (const EMotorDFeException& e) {
+        return std::string(e.what()) + " (emitente " + emitente + ", certificado " + ssl.CertCNPJ() +
+               "): a autoridade rejeita o documento (regra 213)";
+    }
+    return {};
+}
+
 int assinar(varmet::cli::Contexto& ctx) {
     std::string arquivo;
     std::map<std::string, std::string> op;
-    if (!Opcoes(ctx.args, arquivo, op, {"certificado", "pfx", "senha-arquivo", "elemento", "referencia"}) ||
+    if (!Opcoes(ctx.args, arquivo, op, {"certificado", "pfx", "senha-arquivo", "elemento", "referencia"}, {"forcar"}) ||
         (op.count("certificado") + op.count("pfx") != 1)) {
         ctx.err << "uso: varmet-cli xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) "
-                   "[--senha-arquivo F] [--elemento MDFe --referencia infMDFe]\n"
-                   "     (sem --senha-arquivo a senha é lida da entrada padrão)\n";
+                   "[--senha-arquivo F] [--elemento MDFe --referencia infMDFe] [--forcar]\n"
+                   "     (sem --senha-arquivo a senha é lida da entrada padrão; --forcar assina mesmo com o\n"
+                   "     certificado vencido ou de outra empresa, apenas para testes)\n";
         return 2;
     }
     std::string xml;
-    if (!LerArquivo(arquivo, xml)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+    if (!LerArquivo(arquivo, xml, ctx.err)) {
         return 2;
     }
     std::string doc = op["elemento"];
@@ -98,6 +134,13 @@ int assinar(varmet::cli::Contexto& ctx) {
         ssl.SetNumeroSerie(op["certificado"]);
     }
     ssl.SetSenha(senha.valor());
+    if (!op.count("forcar")) {
+        if (const std::string recusa = Recusa(ssl, Emitente(xml, doc, inf)); !recusa.empty()) {
+            ctx.err << "Documento não assinado: " << recusa << ".\n"
+                    << "(--forcar assina assim mesmo, apenas para testes)\n";
+            return 2;
+        }
+    }
     ctx.out << ssl.Assinar(xml, doc, inf);
     return 0;
 }
@@ -110,22 +153,34 @@ int verificar(varmet::cli::Contexto& ctx) {
         return 2;
     }
     std::string xml;
-    if (!LerArquivo(arquivo, xml)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+    if (!LerArquivo(arquivo, xml, ctx.err)) {
         return 2;
     }
+    // A trust file that cannot be read, or holds no certificate, stops here: the chain is never
+    // skipped because of it.
     std::string ca;
-    if (op.count("ca") && !LerArquivo(op["ca"], ca)) {
-        ctx.err << "Arquivo: " << op["ca"] << " não encontrado\n";
-        return 2;
+    if (op.count("ca")) {
+        if (!LerArquivo(op["ca"], ca, ctx.err)) {
+            return 2;
+        }
+        if (ca.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+            ctx.err << "O arquivo " << op["ca"] << " não contém certificados de autoridades (PEM)\n";
+            return 2;
+        }
     }
-    // A document the program signs must be signed over its own info element.
+    // A document the program signs must be signed over its own info element (recognised in
+    // the markup, never in a comment).
     std::string doc;
     std::string inf;
-    Elementos(xml, doc, inf);
+    try {
+        Elementos(varmet::mdfe::TextoParaLeitura(xml), doc, inf);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.out << "Assinatura inválida: " << e.what() << '\n';
+        return 1;
+    }
     const auto r = VerificarAssinaturaXmlSec(xml, "Id", ca, inf);
     if (!r.valida) {
-        ctx.out << "Assinatura inválida: " << r.erro << '\n';
+        ctx.out << (r.erro.starts_with("Assinatura inválida") ? "" : "Assinatura inválida: ") << r.erro << '\n';
         return 1;
     }
     ctx.out << "Assinatura válida" << (ca.empty() ? " (cadeia do certificado não verificada)" : "") << ".\n";
@@ -142,7 +197,8 @@ int verificar(varmet::cli::Contexto& ctx) {
 
 const bool registrado1 = varmet::cli::RegistrarComando(
     {{"xml", "assinar"},
-     "xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) [--senha-arquivo F]   mostra o XML assinado",
+     "xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) [--senha-arquivo F] [--forcar]   mostra o XML "
+     "assinado",
      assinar});
 const bool registrado2 = varmet::cli::RegistrarComando(
     {{"xml", "verificar"}, "xml verificar ARQUIVO [--ca AUTORIDADES.pem]   confere a assinatura e mostra o signatário",

@@ -1,9 +1,13 @@
 // varmet-cli xml reescrever ARQUIVO: reads an MDF-e (or mdfeProc) into the document model and
-// writes it again with the writer to standard output (an authorised document keeps its
-// protocol and signature).
+// writes it again with the writer to standard output. An authorised document keeps its
+// protocol; a signed one keeps its signature only while the signed part (infMDFe) comes out
+// the same in canonical form, otherwise the signature is left out and the command says so.
 
 #include "Comando.h"
 
+#include "engine/ElementosXml.h"
+#include "engine/ssl/FormaXml.h"
+#include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
@@ -60,11 +64,17 @@ int reescrever(varmet::cli::Contexto& ctx) {
     }
     TMDFe mdfe;
     TMDFeR leitor(mdfe);
-    if (!leitor.Leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
-        return 2;
-    }
+    std::string original; // the text as read, for the signed part
     try {
+        // Only a whole, well-formed document is read: a cut one would read as a plausible
+        // manifest with its missing parts empty.
+        const std::string texto = LerArquivoTexto(arquivo);
+        if (const std::string erro = varmet::engine::ErroDeForma(texto); !erro.empty()) {
+            ctx.err << "Não foi possível ler o MDF-e: " << erro << '\n';
+            return 2;
+        }
+        original = texto;
+        leitor.Leitor.setArquivo(texto);
         leitor.LerXml();
     } catch (const std::exception& e) {
         ctx.err << "Não foi possível ler o MDF-e: " << e.what() << '\n';
@@ -72,6 +82,8 @@ int reescrever(varmet::cli::Contexto& ctx) {
     }
     TMDFeW escritor(mdfe);
     escritor.Gerador.Opcoes.FormatoAlerta = "[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%";
+    // The texts as they stand: accents are part of what the document says.
+    escritor.Gerador.Opcoes.RetirarAcentos = false;
     bool semAlertas = false;
     try {
         semAlertas = escritor.GerarXml();
@@ -79,16 +91,31 @@ int reescrever(varmet::cli::Contexto& ctx) {
         ctx.err << "Não foi possível gerar o MDF-e: " << e.what() << '\n';
         return 2;
     }
+    // A signature covers the signed part as it stood: when the rewriting changed it, the old
+    // signature would be false, so it is not written.
+    bool assinaturaRetirada = false;
+    if (!mdfe.signature.DigestValue.empty() &&
+        varmet::engine::DocumentoXml(original).Canonico("infMDFe") !=
+            varmet::engine::DocumentoXml(escritor.Gerador.ArquivoFormatoXML).Canonico("infMDFe")) {
+        escritor.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taNunca;
+        semAlertas = escritor.GerarXml();
+        assinaturaRetirada = true;
+    }
     ctx.out << escritor.Gerador.ArquivoFormatoXML << '\n';
     for (const auto& alerta : escritor.Gerador.ListaDeAlertas) {
         ctx.err << alerta << '\n';
     }
-    return semAlertas ? 0 : 1;
+    if (assinaturaRetirada) {
+        ctx.err << "A parte assinada do MDF-e (infMDFe) mudou ao ser reescrita: a assinatura "
+                   "original foi retirada, e o documento precisa ser assinado de novo.\n";
+    }
+    return semAlertas && !assinaturaRetirada ? 0 : 1;
 }
 
 const bool registrado = varmet::cli::RegistrarComando(
     {{"xml", "reescrever"},
-     "xml reescrever ARQUIVO   lê um MDF-e (ou mdfeProc) e o escreve de novo na saída padrão",
+     "xml reescrever ARQUIVO   lê um MDF-e (ou mdfeProc) e o escreve de novo na saída padrão "
+     "(sem a assinatura, quando a parte assinada mudar)",
      reescrever});
 
 } // namespace

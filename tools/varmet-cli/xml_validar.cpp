@@ -6,11 +6,16 @@
 #include "Comando.h"
 
 #include "config/ProgramFolder.h"
+#include "engine/ElementosXml.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/TextoManifesto.h"
+#include "engine/ssl/FormaXml.h"
 #include "engine/ssl/ValidadorXsd.h"
+#include "mdfe/ArquivoTexto.h"
+#include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
+#include "mdfe/MarcasXml.h"
 
 #include <filesystem>
 #include <ostream>
@@ -21,43 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNamespace = "http://www.portalfiscal.inf.br/mdfe";
-
-// The first element inside the element `pai`, with the MDF-e namespace declared on it when it
-// declares none (it is validated on its own). Empty when there is none.
-std::string elementoFilho(const std::string& xml, const std::string& pai, std::string& nome) {
-    const auto abre = xml.find("<" + pai);
-    const auto fecha = xml.find("</" + pai + ">");
-    if (abre == std::string::npos || fecha == std::string::npos) {
-        return {};
-    }
-    const auto inicio = xml.find('>', abre);
-    if (inicio == std::string::npos || inicio > fecha) {
-        return {};
-    }
-    std::string filho = xml.substr(inicio + 1, fecha - inicio - 1);
-    const auto lt = filho.find('<');
-    if (lt == std::string::npos) {
-        return {};
-    }
-    filho.erase(0, lt);
-    const auto fimNome = filho.find_first_of(" \t\r\n/>");
-    if (fimNome == std::string::npos) {
-        return {};
-    }
-    nome = filho.substr(1, fimNome - 1);
-    const auto fimTag = filho.find('>');
-    if (filho.substr(0, fimTag).find("xmlns=") == std::string::npos) {
-        filho.insert(fimNome, std::string(" xmlns=\"") + kNamespace + "\"");
-    }
-    return filho;
-}
-
 // A version attribute as it may enter a schema file name: digits and points only (anything
 // else names no schema, so it cannot point the validator elsewhere).
-std::string atributo(varmet::mdfe::TLeitor& l, const std::string& nome, const std::string& tag) {
-    l.setGrupo(l.Arquivo());
-    std::string valor = l.rAtributo(nome, tag);
+std::string versaoSegura(const std::string& valor) {
     for (const char c : valor) {
         if ((c < '0' || c > '9') && c != '.') {
             return "(versão inválida)";
@@ -72,23 +43,17 @@ struct Parte {
     std::string schema;
 };
 
-// The event parts to validate and their schemas; empty when the text is not an event.
-std::vector<Parte> partesDoEvento(const std::string& xml) {
-    varmet::mdfe::TLeitor l;
-    l.setArquivo(xml);
+// The event parts to validate and their schemas, found by element name: the whole event, and
+// the detail element inside detEvento as a document of its own.
+std::vector<Parte> partesDoEvento(const std::string& xml, const std::string& raiz) {
+    const varmet::engine::DocumentoXml doc(xml);
     std::vector<Parte> out;
-    const bool procEvento = xml.find("<procEventoMDFe") != std::string::npos;
-    if (procEvento || xml.find("<eventoMDFe") != std::string::npos) {
-        const std::string versao = atributo(l, "versao", procEvento ? "procEventoMDFe" : "eventoMDFe");
-        out.push_back({"Evento", xml,
-                       (procEvento ? "procEventoMDFe_v" : "eventoMDFe_v") + versao + ".xsd"});
-        std::string detalhe;
-        const std::string elemento = elementoFilho(xml, "detEvento", detalhe);
-        // The inclusion-of-documents detail lives in a schema of another name.
-        const std::string arquivo = detalhe == "evIncDFeMDFe" ? "evInclusaoDFeMDFe" : detalhe;
-        out.push_back({"Detalhe do evento", elemento,
-                       arquivo + "_v" + atributo(l, "versaoEvento", "detEvento") + ".xsd"});
-    }
+    out.push_back({"Evento", xml, raiz + "_v" + versaoSegura(doc.Atributo(raiz, "versao")) + ".xsd"});
+    const std::string detalhe = doc.PrimeiroFilho("detEvento");
+    // The inclusion-of-documents detail lives in a schema of another name.
+    const std::string arquivo = detalhe == "evIncDFeMDFe" ? "evInclusaoDFeMDFe" : detalhe;
+    out.push_back({"Detalhe do evento", doc.FilhoIsolado("detEvento"),
+                   arquivo + "_v" + versaoSegura(doc.Atributo("detEvento", "versaoEvento")) + ".xsd"});
     return out;
 }
 
@@ -243,17 +208,35 @@ int validar(varmet::cli::Contexto& ctx) {
     }
 
     varmet::mdfe::TLeitor leitor;
-    if (!leitor.CarregarArquivo(arquivo)) {
-        ctx.err << "Arquivo: " << arquivo << " não encontrado\n";
+    std::string texto;
+    try {
+        texto = varmet::mdfe::LerArquivoTexto(arquivo);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.err << e.what() << '\n';
         return 2;
     }
+    // A document that is not whole and well-formed is invalid, whatever parts of it would pass.
+    if (const std::string erro = varmet::engine::ErroDeForma(texto); !erro.empty()) {
+        ctx.out << erro << '\n';
+        return 1;
+    }
+    try {
+        leitor.setArquivo(texto);
+    } catch (const varmet::mdfe::ErroMDFe& e) {
+        ctx.out << e.what() << '\n';
+        return 1;
+    }
     const std::string& xml = leitor.Arquivo();
+    // The kind of document by the name of its root element, whatever prefix it carries.
+    const auto raiz = varmet::mdfe::ProximoElementoRaiz(xml);
+    const std::string nomeRaiz = raiz ? std::string(varmet::mdfe::NomeLocal(raiz->abertura.nome)) : "";
+    const bool evento = nomeRaiz == "eventoMDFe" || nomeRaiz == "procEventoMDFe";
     bool valido = false;
-    if (xml.find("<mdfeProc") != std::string::npos || xml.find("<MDFe") != std::string::npos) {
+    if (!evento && varmet::mdfe::LocalizarElemento(xml, "MDFe")) {
         valido = validarMDFe(ctx, arquivo, pastaSchemas, r);
-    } else if (const auto evento = partesDoEvento(xml); !evento.empty() && !regras) {
-        valido = validarEvento(ctx, evento, pastaSchemas);
-    } else if (!evento.empty()) {
+    } else if (evento && !regras) {
+        valido = validarEvento(ctx, partesDoEvento(xml, nomeRaiz), pastaSchemas);
+    } else if (evento) {
         ctx.err << "--regras vale apenas para MDF-e\n";
         return 2;
     } else {

@@ -1,0 +1,24 @@
+#include "engine/ssl/FormaXml.h"
+
+#include "engine/ssl/detail/LibXml.h"
+
+namespace varmet::engine {
+
+std::string ErroDeForma(const std::string& xml) {
+    detail::ColetorErrosXml erros;
+    const detail::XmlDocPtr doc = detail::LerXml(xml);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        std::string erro = "O documento não é um XML bem formado";
+        if (!erros.vazio()) {
+            erro += " (linha " + std::to_string(erros.linha()) + ", coluna " + std::to_string(erros.coluna()) +
+                    "): " + erros.primeira();
+        }
+        return erro;
+    }
+    if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
+        return "O documento traz uma declaração DOCTYPE, que não é aceita.";
+    }
+    return {};
+}
+
+} // namespace varmet::engine
