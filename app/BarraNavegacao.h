@@ -90,7 +90,7 @@ public:
     void editarTituloBotao(int pagina, int botao);
     QLineEdit* editor() const { return editor_; }
 
-signals:
+Q_SIGNALS:
     // A button of the active page was clicked (its action runs after this).
     void botaoClicado(int indice);
     // The active page is about to change, and has changed.

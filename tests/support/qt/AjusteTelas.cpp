@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
@@ -140,13 +142,41 @@ void Grade(const QTableView& g, const QWidget& janela, QStringList& problemas) {
     }
 }
 
+// A text box's value (a key, a date, a number) wider than the box's text area. The inner boxes
+// of spin and date boxes are looked at the same way.
+void Edicao(const QLineEdit& e, const QWidget& janela, QStringList& problemas) {
+    const QString texto = e.displayText();
+    if (texto.isEmpty()) return;
+    QStyleOptionFrame opt;
+    opt.initFrom(&e);
+    opt.rect = e.contentsRect();
+    opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect area =
+        e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e).marginsRemoved(e.textMargins());
+    const int disponivel = area.width() - 2 * 2;  // the box's own margin on each side
+    const int precisa = e.fontMetrics().horizontalAdvance(texto);
+    if (precisa > disponivel) {
+        problemas << Problema(e, janela, "valor \"" + texto + "\"", precisa, disponivel);
+    }
+}
+
 // The smallest size the widget should get in each direction, per its size policy; -1 where
 // any size will do.
+// A size the program set on purpose (a fixed or bounded width, as for a "..." button) and the
+// inner parts of scroll areas and spin boxes (headers, their own text boxes) are left to the
+// text checks: their size hints say nothing about what a person sees.
 QSize Minimo(const QWidget& w) {
+    if (qobject_cast<const QHeaderView*>(&w) || w.objectName().startsWith(QStringLiteral("qt_"))) {
+        return {-1, -1};
+    }
     const QSize dica = w.minimumSizeHint();
     const QSizePolicy p = w.sizePolicy();
-    return {p.horizontalPolicy() == QSizePolicy::Ignored ? -1 : dica.width(),
-            p.verticalPolicy() == QSizePolicy::Ignored ? -1 : dica.height()};
+    const bool larguraDada = w.minimumWidth() > 0 || w.maximumWidth() < QWIDGETSIZE_MAX;
+    const bool alturaDada = w.minimumHeight() > 0 || w.maximumHeight() < QWIDGETSIZE_MAX;
+    return {p.horizontalPolicy() == QSizePolicy::Ignored || larguraDada ? -1 : dica.width(),
+            p.verticalPolicy() == QSizePolicy::Ignored || alturaDada ? -1 : dica.height()};
 }
 
 } // namespace
@@ -185,6 +215,8 @@ QStringList ProblemasDeAjuste(const QWidget& janela) {
             Abas(*t, janela, problemas);
         } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
             Combo(*c, janela, problemas);
+        } else if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+            Edicao(*e, janela, problemas);
         } else if (const auto* g = qobject_cast<const QTableView*>(w)) {
             Grade(*g, janela, problemas);
         }

@@ -2,7 +2,7 @@
 
 // What a person would see clipped on a shown window: the caption of a button, check box, radio
 // button or label wider than the room its widget gives it (the text's width from the font
-// metrics against the widget's width), a tab whose caption does not show whole, a combo box whose
+// metrics against the widget's width), a text box's value wider than its box, a tab whose caption does not show whole, a combo box whose
 // current item does not fit, a grid column narrower than its title, or a widget smaller than its
 // minimum size hint. Hidden widgets and widgets of other windows are not looked at.
 
