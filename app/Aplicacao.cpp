@@ -1,6 +1,7 @@
 #include "app/Aplicacao.h"
 
 #include "ui/DialogosQt.h"
+#include "ui/Traducoes.h"
 
 #include <QMessageBox>
 
@@ -13,6 +14,8 @@ Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv) {
     // QApplication adopts the system locale for the C library; the core writes and reads numbers
     // in XML, SQL and file names with "." as the decimal separator, whatever the workstation uses.
     std::setlocale(LC_NUMERIC, "C");
+    // Standard buttons and Qt's dialogs in Portuguese, as the program's own texts.
+    ui::CarregarTraducoesQt(*this);
 }
 
 bool Aplicacao::notify(QObject* destino, QEvent* evento) {

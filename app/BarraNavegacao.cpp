@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace varmet::app {
 
@@ -43,7 +46,6 @@ bool mesmo(const BarraNavegacao::Alvo& a, const BarraNavegacao::Alvo& b) {
 BarraNavegacao::BarraNavegacao(QWidget* parent) : QWidget(parent) {
     setObjectName("JvOutlookBar1");
     setMouseTracking(true);
-    setMinimumWidth(60);
 
     // Menus owned by the bar (Qt parent).
     popOL_ = new QMenu(this);
@@ -61,8 +63,47 @@ BarraNavegacao::BarraNavegacao(QWidget* parent) : QWidget(parent) {
             [this] { editarTituloBotao(alvoMenu_.pagina, alvoMenu_.botao); });
 }
 
+QFont BarraNavegacao::fonteCabecalho() const {
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    return f;
+}
+
+QFont BarraNavegacao::fonteBotao() const {
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(10);
+    return f;
+}
+
+QSize BarraNavegacao::minimumSizeHint() const {
+    const QFontMetrics cabecalho(fonteCabecalho());
+    const QFontMetrics botao(fonteBotao());
+    int largura = 0;
+    int maisBotoes = 0;
+    for (const Pagina& p : paginas_) {
+        largura = std::max(largura, cabecalho.horizontalAdvance(p.titulo) + 2 * kMargem);
+        for (const Botao& b : p.botoes) {
+            if (!b.separador) {
+                largura = std::max(largura, botao.horizontalAdvance(b.titulo) + 4 * kMargem);
+            }
+        }
+        maisBotoes = std::max(maisBotoes, static_cast<int>(p.botoes.size()));
+    }
+    const int altura =
+        paginas() * kAlturaCabecalho + 2 * kMargem + maisBotoes * (kAlturaBotao + kEspaco);
+    return {largura, altura};
+}
+
+QSize BarraNavegacao::sizeHint() const {
+    const QSize minimo = minimumSizeHint();
+    return {std::max(kLarguraPadrao, minimo.width()), minimo.height()};
+}
+
 int BarraNavegacao::adicionarPagina(const QString& titulo) {
     paginas_.append(Pagina{titulo, {}});
+    updateGeometry();
     update();
     return paginas() - 1;
 }
@@ -72,6 +113,7 @@ int BarraNavegacao::adicionarBotao(int pagina, const QString& titulo, QAction* a
     Pagina& p = paginas_[pagina];
     p.botoes.append(Botao{titulo, acao, icone, false});
     if (acao) connect(acao, &QAction::changed, this, qOverload<>(&QWidget::update));
+    updateGeometry();
     update();
     return static_cast<int>(p.botoes.size()) - 1;
 }
@@ -97,6 +139,7 @@ QString BarraNavegacao::tituloPagina(int pagina) const { return paginas_.value(p
 void BarraNavegacao::setTituloPagina(int pagina, const QString& titulo) {
     if (pagina < 0 || pagina >= paginas()) return;
     paginas_[pagina].titulo = titulo;
+    updateGeometry();
     update();
 }
 
@@ -111,6 +154,7 @@ QString BarraNavegacao::tituloBotao(int pagina, int botao) const {
 void BarraNavegacao::setTituloBotao(int pagina, int botao, const QString& titulo) {
     if (pagina < 0 || pagina >= paginas() || botao < 0 || botao >= botoes(pagina)) return;
     paginas_[pagina].botoes[botao].titulo = titulo;
+    updateGeometry();
     update();
 }
 
@@ -280,10 +324,7 @@ void BarraNavegacao::desenharCabecalho(QPainter& p, int pagina) const {
     p.drawLine(r.bottomLeft(), r.bottomRight());
     const bool apertado = pressionado_.tipo == Alvo::Cabecalho && pressionado_.pagina == pagina;
     const QRect texto = apertado ? r.translated(1, 1) : r;
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(13);
-    p.setFont(f);
+    p.setFont(fonteCabecalho());
     p.setPen(Qt::white);
     p.drawText(texto, Qt::AlignCenter | Qt::TextSingleLine, tituloPagina(pagina));
 }
@@ -303,10 +344,7 @@ void BarraNavegacao::desenharBotao(QPainter& p, int pagina, int botao) const {
         const QRect icone(r.center().x() - kIcone / 2, r.top() + 4, kIcone, kIcone);
         b.icone.paint(&p, icone, Qt::AlignCenter, habilitado ? QIcon::Normal : QIcon::Disabled);
     }
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(10);
-    p.setFont(f);
+    p.setFont(fonteBotao());
     p.setPen(habilitado ? QColor(Qt::white) : QColor(150, 190, 206));
     p.drawText(areaTexto, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, b.titulo);
     if (apertado || sobre) {

@@ -36,7 +36,14 @@ public:
     static constexpr int kAlturaCabecalho = 25;
     static constexpr int kAlturaBotao = 60;
 
+    static constexpr int kLarguraPadrao = 204;
+
     explicit BarraNavegacao(QWidget* parent = nullptr);
+
+    // Wide enough for every page's and every button's caption, high enough for the headers and
+    // the buttons of the fullest page; the design width when that is wider.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     int adicionarPagina(const QString& titulo);
     // A large button bound to the action (nullptr: a button of its own, enabled).
@@ -83,7 +90,7 @@ public:
     void editarTituloBotao(int pagina, int botao);
     QLineEdit* editor() const { return editor_; }
 
-signals:
+Q_SIGNALS:
     // A button of the active page was clicked (its action runs after this).
     void botaoClicado(int indice);
     // The active page is about to change, and has changed.
@@ -110,6 +117,8 @@ private:
         QVector<Botao> botoes;
     };
 
+    QFont fonteCabecalho() const;
+    QFont fonteBotao() const;
     void desenharCabecalho(QPainter& p, int pagina) const;
     void desenharBotao(QPainter& p, int pagina, int botao) const;
     void abrirEditor(const QRect& area, const QString& texto, std::function<void(QString)> aplicar);

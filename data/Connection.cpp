@@ -78,7 +78,18 @@ void Connection::open(const ConnectionParams& params, bool switchOnForcedWrites)
     }
 }
 
-void Connection::open(const config::TconfigINI& config) { open(ParametrosConexao(config)); }
+void Connection::open(const config::TconfigINI& config) {
+    // A configuration that names no database, or a local database not created yet, is told
+    // as such instead of as a connection failure on an odd path.
+    std::string erro = ErroConfiguracao(config);
+    const ConnectionParams params = ParametrosConexao(config);
+    if (erro.empty()) erro = ErroBancoLocal(params);
+    if (!erro.empty()) {
+        close();
+        throw DatabaseError(ErrorKind::Other, 0, erro, {});
+    }
+    open(params);
+}
 
 void Connection::create(const ConnectionParams& params) {
     close();

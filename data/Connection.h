@@ -55,6 +55,8 @@ public:
     // Same, switching the database's synchronous writes on (create() builds without them).
     void open(const ConnectionParams& params, bool switchOnForcedWrites);
     // Runs the connection set-up (ParametrosConexao) on the configuration file, then opens.
+    // A configuration that names no database (ErroConfiguracao) or a local database file not
+    // created yet (ErroBancoLocal) fails with that message before any attempt to connect.
     void open(const config::TconfigINI& config);
     // Creates the database (UTF8, dialect 3, page size 8 KiB, synchronous writes off until the
     // next open(params, true)) and stays connected to it. Fails

@@ -36,4 +36,13 @@ struct ConnectionParams {
 // is ignored); anything else gives TCP/IP to SERVER on PORTA with SERVER_PATH.
 ConnectionParams ParametrosConexao(const config::TconfigINI& config);
 
+// What keeps the configuration file from naming a database, as the message a person reads: the
+// file missing, SERVER empty, or SERVER_PATH empty for a server; each says which file or key and
+// how to put it right (the README's server section, "varmet-db criar"). Empty when the file
+// names a database.
+std::string ErroConfiguracao(const config::TconfigINI& config);
+
+// The local database file missing (local mode only), with how to create it; empty otherwise.
+std::string ErroBancoLocal(const ConnectionParams& params);
+
 } // namespace varmet::data

@@ -117,26 +117,45 @@ void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool vi
     manifestos.Imprimir();
 }
 
-void ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta) {
+Aviso AvisoExportacao(const std::string& arquivo) {
+    return {"Arquivo gravado em:\r" + std::filesystem::absolute(arquivo).lexically_normal().string(),
+            "Informação", config::Icone::Informacao};
+}
+
+std::string ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta) {
     engine::TDAMDFeClass& damdfe = DAMDFe(dtm);
     std::string destino = pasta;
     if (!destino.empty() && destino.back() != '/')
         destino += '/';
     damdfe.SetPathPDF(destino);
     CarregarXml(dtm, linha.xmlProtocolo);
-    const MarcasDAMDFe marcas(&damdfe, linha.situacao, linha.xmlCancProtocolo);
-    dtm.MotorMDFe.Manifestos().ImprimirPDF();
+    auto& manifestos = dtm.MotorMDFe.Manifestos();
+    // The folder rules (by CNPJ, by month) may put it below the folder chosen.
+    const std::string arquivo = damdfe.PathPDF() + manifestos.Items(0).NumID() + "-mdfe.pdf";
+    {
+        const MarcasDAMDFe marcas(&damdfe, linha.situacao, linha.xmlCancProtocolo);
+        manifestos.ImprimirPDF();
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(arquivo, ec))
+        throw std::runtime_error("Não foi possível gravar o arquivo " + arquivo);
+    Mostrar(dtm, AvisoExportacao(arquivo));
+    return arquivo;
 }
 
-void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& arquivo) {
+std::string ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo,
+                        const std::string& arquivo) {
     CarregarXml(dtm, xmlProtocolo);
     const std::filesystem::path p(arquivo);
     auto& manifestos = dtm.MotorMDFe.Manifestos();
     const bool gravado =
         manifestos.Items(0).GravarXML(p.filename().string(), p.parent_path().string());
+    const std::string escrito = manifestos.Items(0).NomeArq;
     manifestos.Clear();
     if (!gravado)
         throw std::runtime_error("Não foi possível gravar o arquivo " + arquivo);
+    Mostrar(dtm, AvisoExportacao(escrito.empty() ? arquivo : escrito));
+    return escrito.empty() ? arquivo : escrito;
 }
 
 Aviso AvisoStatusServico(const engine::TMDFeStatusServico& s) {

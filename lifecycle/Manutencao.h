@@ -62,9 +62,12 @@ void ImprimirManifesto(data::TdtmMDFE& dtm, const LinhaManifesto& linha, bool vi
 
 // The row's stored XML as a DAMDFE PDF in `pasta` (named after the key by the DAMDFE, with the
 // marks of the row's situation), and the stored XML written to `arquivo`. Neither configures
-// the engine.
-void ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta);
-void ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo, const std::string& arquivo);
+// the engine. Each tells the operator the full name of the file written (AvisoExportacao), which
+// the folder rules may have put below the folder chosen, and returns it.
+std::string ExportarPDF(data::TdtmMDFE& dtm, const LinhaManifesto& linha, const std::string& pasta);
+std::string ExportarXML(data::TdtmMDFE& dtm, const std::string& xmlProtocolo,
+                        const std::string& arquivo);
+Aviso AvisoExportacao(const std::string& arquivo);
 
 // The notice of the service-status answer; and the whole check (configure, ask, show).
 Aviso AvisoStatusServico(const engine::TMDFeStatusServico& status);

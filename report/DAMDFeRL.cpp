@@ -1,5 +1,7 @@
 #include "report/DAMDFeRL.h"
 
+#include "mdfe/ChaveAcesso.h"
+
 #include "report/DAMDFeRLRetrato.h"
 #include "report/FormatosDAMDFe.h"
 #include "report/MotorMDFeDAMDFeRL.h"
@@ -59,8 +61,13 @@ void TfrlDAMDFeRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe,
         forms.push_back(Criar(damdfe, *m));
         relatorios.push_back(forms.back().get());
     }
+    const QString nomePdf =
+        manifestos.empty()
+            ? QString()
+            : QString::fromStdString(mdfe::NormalizeAccessKey(manifestos.front()->infMDFe.Id) +
+                                     "-mdfe.pdf");
     ImprimirRelatorios(damdfe, relatorios, QString::fromUtf8(kTitulo),
-                       QString::fromUtf8("Imprimindo o DAMDFe..."));
+                       QString::fromUtf8("Imprimindo o DAMDFe..."), nomePdf);
 }
 
 void TfrlDAMDFeRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe, const mdfe::TMDFe& mdfe,

@@ -1,5 +1,6 @@
 #include "report/MDFeDAEventoRL.h"
 
+#include "mdfe/TextoXml.h"
 #include "report/FormatosDAMDFe.h"
 #include "report/MDFeDAEventoRLRetrato.h"
 #include "report/MotorMDFeDAMDFeRL.h"
@@ -24,7 +25,9 @@ void TfrmMDFeDAEventoRL::Imprimir(TMotorMDFeDAMDFeRL& damdfe,
                                   const mdfe::TMDFe* mdfe) {
     const auto form = Criar(damdfe, evento, mdfe);
     ImprimirRelatorios(damdfe, {form.get()}, QString::fromStdString(form->Dados().tituloRelatorio),
-                       QString::fromUtf8("Imprimindo o evento..."));
+                       QString::fromUtf8("Imprimindo o evento..."),
+                       QString::fromStdString(mdfe::DigitsOnly(evento.InfEvento.Id) +
+                                              "-procEventoMDFe.pdf"));
 }
 
 void TfrmMDFeDAEventoRL::SalvarPDF(TMotorMDFeDAMDFeRL& damdfe,

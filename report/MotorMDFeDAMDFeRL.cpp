@@ -7,8 +7,14 @@
 #include "report/DAMDFeRL.h"
 #include "report/MDFeDAEventoRL.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include <string>
 #include <vector>
@@ -92,6 +98,32 @@ void TMotorMDFeDAMDFeRL::ImprimirEVENTOPDF(const mdfe::TMDFe* mdfe) {
         arquivos += (arquivos.empty() ? "" : "\r\n") + arquivo;
         SetArquivoPDF(arquivos);
     }
+}
+
+bool TMotorMDFeDAMDFeRL::EscolherSaida(QPrinter& impressora, const QString& nomePdf) {
+    QWidget* janela = QApplication::activeWindow();
+    const bool semImpressora = QPrinterInfo::availablePrinterNames().isEmpty();
+    if (semImpressora) {
+        QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (pasta.isEmpty() || !QDir(pasta).exists()) pasta = QDir::homePath();
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(QDir(pasta).filePath(nomePdf));
+    }
+    if (MostraPreview) {
+        return true;  // the preview's own print button asks the rest
+    }
+    if (PrintDialog || MostraSetup) {
+        QPrintDialog dialogo(&impressora, janela);
+        return dialogo.exec() == QDialog::Accepted;
+    }
+    if (semImpressora) {
+        const QString arquivo = QFileDialog::getSaveFileName(
+            janela, QString::fromUtf8("Nenhuma impressora instalada: salvar em PDF"),
+            impressora.outputFileName(), QString::fromUtf8("Arquivos PDF (*.pdf)"));
+        if (arquivo.isEmpty()) return false;
+        impressora.setOutputFileName(arquivo);
+    }
+    return true;
 }
 
 void TMotorMDFeDAMDFeRL::Executar(QPrinter& impressora,

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPrinter;
+class QString;
 
 namespace varmet::report {
 
@@ -27,6 +28,12 @@ public:
     // "-procEventoMDFe.pdf"; ArquivoPDF() holds every name written, separated by CR LF.
     void ImprimirEVENTOPDF(const mdfe::TMDFe* mdfe = nullptr) override;
 
+    // Where a job goes, before it is handed on. Without any printer on the system the job
+    // becomes a PDF named `nomePdf` in the user's documents folder. A job for the printer (not
+    // previewed) then shows the print dialog when PrintDialog or MostraSetup is on: it lists the
+    // system's printers and "Imprimir em arquivo (PDF)"; without the dialog and without a
+    // printer, a file dialog offers the PDF instead. False when the operator gives up.
+    virtual bool EscolherSaida(QPrinter& impressora, const QString& nomePdf);
     // Hands a prepared job to the operator: the modal preview when MostraPreview is on (the
     // operator may print from it), otherwise the printer. `pintar` paints every page on the
     // printer it is given. The job's document name titles the preview window.

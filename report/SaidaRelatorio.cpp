@@ -12,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QTemporaryFile>
@@ -96,7 +95,7 @@ void RenderizarRelatorios(const engine::TMotorDFeReport& conf,
 
 void ImprimirRelatorios(TMotorMDFeDAMDFeRL& damdfe,
                         const std::vector<TRelatorioPaginado*>& relatorios, const QString& titulo,
-                        const QString& aviso) {
+                        const QString& aviso, const QString& nomePdf) {
     if (relatorios.empty()) {
         return;
     }
@@ -111,11 +110,8 @@ void ImprimirRelatorios(TMotorMDFeDAMDFeRL& damdfe,
         impressora.setCopyCount(damdfe.NumCopias());
     }
     impressora.setPageLayout(LayoutPagina(damdfe));
-    if (damdfe.MostraSetup && !damdfe.MostraPreview) {
-        QPrintDialog dialogo(&impressora);
-        if (dialogo.exec() != QDialog::Accepted) {
-            return;
-        }
+    if (!damdfe.EscolherSaida(impressora, nomePdf)) {
+        return;
     }
     damdfe.Executar(impressora, [&](QPrinter& p) {
         // The progress of a job that goes to the printer (a preview shows its own pages).

@@ -45,11 +45,12 @@ void RenderizarRelatorios(const engine::TMotorDFeReport& conf,
                           const std::function<void(int, int)>& progresso = {});
 
 // One print job of the reports with the component's job settings (printer, duplex off, copies,
-// print dialog, progress), handed to the component's Executar (preview or printer). `titulo`
+// progress), its output chosen by the component's EscolherSaida (print dialog, or the PDF
+// `nomePdf` when there is no printer) and handed to its Executar (preview or printer). `titulo`
 // names the job and the preview window; `aviso` is the progress text.
 void ImprimirRelatorios(TMotorMDFeDAMDFeRL& damdfe,
                         const std::vector<TRelatorioPaginado*>& relatorios, const QString& titulo,
-                        const QString& aviso);
+                        const QString& aviso, const QString& nomePdf);
 
 // The full name of a PDF to write: the name trimmed ("Erro ao gerar PDF. Arquivo não informado"
 // when empty); without a folder it goes into the program folder; otherwise the folder is created

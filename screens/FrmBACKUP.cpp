@@ -49,6 +49,8 @@ TfrmBACKUP::TfrmBACKUP(data::TdtmDefault& dtm, config::Dialogos& dialogos, QWidg
                       "Arquivos de backup (*.IBK)");
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix("IBK");
+        // The backup asks its own question about an existing file ("Arquivo já existe, ...").
+        d.setOption(QFileDialog::DontConfirmOverwrite);
         d.selectFile(QString::fromStdString(proposto));
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()
                    ? d.selectedFiles().first().toStdString()

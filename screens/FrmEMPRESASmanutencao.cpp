@@ -8,8 +8,8 @@
 #include "data/ReabrirQuery.h"
 #include "screens/FrmEMPRESAScadastro.h"
 #include "ui/DataSetModel.h"
+#include "ui/LayoutFluxo.h"
 
-#include <QBoxLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTableView>
@@ -51,9 +51,7 @@ TfrmEMPRESASmanutencao::TfrmEMPRESASmanutencao(data::TdtmDefault& dtm, config::D
     btnIniciarEmitente->setToolTip("Selecionar Emitente marcado");
     btnIniciarEmitente->setStatusTip("Selecionar Emitente marcado");
     btnIniciarEmitente->setAutoDefault(false);
-    if (auto* barra = qobject_cast<QBoxLayout*>(pnlComandos->layout())) {
-        barra->insertWidget(barra->indexOf(btnAtualizar) + 1, btnIniciarEmitente);
-    }
+    barraComandos()->insertWidget(barraComandos()->indexOf(btnAtualizar) + 1, btnIniciarEmitente);
     auto habilitar = [this] {
         const data::DataSet* l = dtsDefault->dataSet();
         btnIniciarEmitente->setEnabled(l && l->active() && !l->isEmpty());
@@ -63,9 +61,6 @@ TfrmEMPRESASmanutencao::TfrmEMPRESASmanutencao(data::TdtmDefault& dtm, config::D
         connect(dtsDefault, sinal, this, habilitar);
     }
     habilitar();
-    // The columns fit what they show whenever the rows are read again.
-    connect(modeloGrade, &QAbstractItemModel::modelReset, this,
-            [this] { dbGrid->resizeColumnsToContents(); });
     connect(btnIniciarEmitente, &QPushButton::clicked, this,
             [this] { Protegido([this] { IniciarEmitente(); }); });
 }

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -179,7 +181,62 @@ DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet,
                          }
                      });
     if (dataSet && dataSet->active()) seguir(dataSet->recNo() - 1);
+    AjustarColunas(grade);
     return modelo;
+}
+
+namespace {
+
+// The minimums of a grid and the sizing on every change of its rows; a child of the grid.
+class AjusteColunas final : public QObject {
+public:
+    explicit AjusteColunas(QTableView& grade) : QObject(&grade), grade_(grade) {
+        setObjectName(kNome);
+    }
+    static constexpr const char* kNome = "varmetAjusteColunas";
+
+    void seguir(QAbstractItemModel* modelo) {
+        if (modelo == modelo_) return;
+        if (modelo_) QObject::disconnect(modelo_, nullptr, this, nullptr);
+        modelo_ = modelo;
+        if (!modelo_) return;
+        QObject::connect(modelo_, &QAbstractItemModel::modelReset, this, [this] { ajustar(); });
+        QObject::connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this] { ajustar(); });
+        ajustar();
+    }
+    void setMinimas(std::vector<ColunaMinima> minimas) {
+        minimas_ = std::move(minimas);
+        ajustar();
+    }
+    void ajustar() {
+        grade_.resizeColumnsToContents();
+        for (const ColunaMinima& m : minimas_) {
+            const int minimo = std::max(m.largura, m.amostra.isEmpty()
+                                                       ? 0
+                                                       : LarguraColuna(grade_, m.amostra));
+            if (grade_.columnWidth(m.coluna) < minimo) grade_.setColumnWidth(m.coluna, minimo);
+        }
+    }
+
+private:
+    QTableView& grade_;
+    QPointer<QAbstractItemModel> modelo_;
+    std::vector<ColunaMinima> minimas_;
+};
+
+} // namespace
+
+int LarguraColuna(const QTableView& grade, const QString& texto) {
+    const int margem = grade.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grade) + 1;
+    return grade.fontMetrics().horizontalAdvance(texto) + 2 * margem + (grade.showGrid() ? 1 : 0);
+}
+
+void AjustarColunas(QTableView& grade, std::vector<ColunaMinima> minimas) {
+    auto* ajuste = static_cast<AjusteColunas*>(
+        grade.findChild<QObject*>(AjusteColunas::kNome, Qt::FindDirectChildrenOnly));
+    if (!ajuste) ajuste = new AjusteColunas(grade);  // owned by the grid
+    ajuste->seguir(grade.model());
+    ajuste->setMinimas(std::move(minimas));
 }
 
 DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet) {

@@ -3,6 +3,7 @@
 #include "data/DataSetObserver.h"
 
 #include <QAbstractTableModel>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -79,5 +80,19 @@ private:
 DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet);
 // The same, showing only the columns given.
 DataSetModel* LigarGrade(QTableView& grade, data::DataSet* dataSet, std::vector<ColunaGrade> colunas);
+
+// The least a grid column must show: `largura` pixels, and `amostra` whole (for example the 44
+// digits of an access key, or a date-time in its format).
+struct ColunaMinima {
+    int coluna = 0;
+    int largura = 0;
+    QString amostra;
+};
+// Sizes the grid's columns to their titles and contents whenever its rows are read again or a
+// row is added, each column at least as its minimum says. LigarGrade installs it
+// without minimums; calling it again replaces the minimums.
+void AjustarColunas(QTableView& grade, std::vector<ColunaMinima> minimas = {});
+// The width of a grid column showing `texto` whole (cell margins and grid line included).
+int LarguraColuna(const QTableView& grade, const QString& texto);
 
 } // namespace varmet::ui

@@ -51,6 +51,8 @@ TfrmDefaultCadastro::TfrmDefaultCadastro(data::DataSet* dataSet, QWidget* parent
     statDefault->setObjectName("statDefault");
     statDefault->setSizeGripEnabled(false);
     statDefault->setMinimumWidth(200);
+    // One line of hint text: an empty status bar would otherwise shrink to its frame.
+    statDefault->setMinimumHeight(statDefault->fontMetrics().height() + 8);
     layoutTela_->addWidget(statDefault);
 
     btnConfirmar->setToolTip("Confirma operação atual");

@@ -4,6 +4,7 @@
 #include "data/ReabrirQuery.h"
 #include "ui/DataSetModel.h"
 #include "ui/DataSource.h"
+#include "ui/LayoutFluxo.h"
 #include "ui/NavegadorDataSet.h"
 
 #include <QGridLayout>
@@ -88,25 +89,33 @@ TfrmDefaultConsulta::TfrmDefaultConsulta(data::Connection* conexao, config::Dial
     linhaNavegador->addStretch(1);
     linhaNavegador->addWidget(labNavigator);
 
+    // The command bar wraps its buttons onto a second row when the screen is narrow; "Sair"
+    // keeps its place at the right.
     pnlComandos = new QWidget(this);
     pnlComandos->setObjectName("pnlComandos");
-    auto* barra = new QHBoxLayout(pnlComandos);
-    barra->setContentsMargins(0, 0, 0, 0);
-    auto botao = [this, barra](const char* nome, const char* titulo, const char* dica) {
-        auto* b = new QPushButton(QString::fromUtf8(titulo), pnlComandos);
+    barraComandos_ = new LayoutFluxo(pnlComandos);
+    barraComandos_->setContentsMargins(0, 0, 0, 0);
+    auto botao = [](QWidget* pai, const char* nome, const char* titulo, const char* dica) {
+        auto* b = new QPushButton(QString::fromUtf8(titulo), pai);
         b->setObjectName(nome);
         b->setToolTip(QString::fromUtf8(dica));
         b->setStatusTip(QString::fromUtf8(dica));
         b->setAutoDefault(false);
-        barra->addWidget(b);
         return b;
     };
-    btnNovo = botao("btnNovo", "Inserir", "Incluir registro novo");
-    btnAlterar = botao("btnAlterar", "Alterar", "Alterar registro selecionado");
-    btnDeletar = botao("btnDeletar", "Excluir", "Excluir registro selecionado");
-    btnAtualizar = botao("btnAtualizar", "Atualizar", "Atualizar grid de dados");
-    barra->addStretch(1);
-    btnSair = botao("btnSair", "  Sair", "Fechar formulário atual");
+    auto comando = [&](const char* nome, const char* titulo, const char* dica) {
+        QPushButton* b = botao(pnlComandos, nome, titulo, dica);
+        barraComandos_->insertWidget(barraComandos_->count(), b);
+        return b;
+    };
+    btnNovo = comando("btnNovo", "Inserir", "Incluir registro novo");
+    btnAlterar = comando("btnAlterar", "Alterar", "Alterar registro selecionado");
+    btnDeletar = comando("btnDeletar", "Excluir", "Excluir registro selecionado");
+    btnAtualizar = comando("btnAtualizar", "Atualizar", "Atualizar grid de dados");
+    btnSair = botao(this, "btnSair", "  Sair", "Fechar formulário atual");
+    auto* linhaComandos = new QHBoxLayout;
+    linhaComandos->addWidget(pnlComandos, 1);
+    linhaComandos->addWidget(btnSair, 0, Qt::AlignTop);
 
     boxPesquisa = new QGroupBox("Àrea de Pesquisa", this);
     boxPesquisa->setObjectName("boxPesquisa");
@@ -126,7 +135,7 @@ TfrmDefaultConsulta::TfrmDefaultConsulta(data::Connection* conexao, config::Dial
     tela->setContentsMargins(2, 2, 2, 2);
     tela->addWidget(dbGrid, 1);
     tela->addLayout(linhaNavegador);
-    tela->addWidget(pnlComandos);
+    tela->addLayout(linhaComandos);
     tela->addWidget(boxPesquisa);
 
     connect(btnPesquisar, &QPushButton::clicked, this, [this] { Protegido([this] { ExecutarPesquisa(); }); });

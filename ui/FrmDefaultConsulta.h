@@ -22,6 +22,7 @@ class DataSet;
 namespace varmet::ui {
 
 class DataSetModel;
+class LayoutFluxo;
 class NavegadorDataSet;
 
 // Base of the list screens, hosted one at a time in the main window's work area. The list query
@@ -58,7 +59,8 @@ public:
     // Navigator
     NavegadorDataSet* navDefault;
     QLabel* labNavigator;
-    // Command bar
+    // Command bar: the buttons in pnlComandos, laid out by barraComandos() (descendants insert
+    // theirs there); "  Sair" at its right.
     QWidget* pnlComandos;
     QPushButton* btnNovo;
     QPushButton* btnAlterar;
@@ -82,6 +84,7 @@ public:
     void Sair();
 
     const std::string& SQLPadrao() const { return FSQLPadrao; }
+    LayoutFluxo* barraComandos() const { return barraComandos_; }
 
 protected:
     virtual void PosOnShow();
@@ -105,6 +108,7 @@ private:
 
     std::unique_ptr<data::DataSet> qryDefault_;
     std::unique_ptr<Acompanhamento> acompanhamento_;
+    LayoutFluxo* barraComandos_;
 };
 
 } // namespace varmet::ui

@@ -1,5 +1,7 @@
 #include "ui/ValidadoresEntrada.h"
 
+#include "ui/LarguraCampo.h"
+
 #include <QLineEdit>
 #include <QValidator>
 
@@ -58,6 +60,7 @@ void EntradaAlfanumerica(QLineEdit& edit) {
 void EntradaChaveAcesso(QLineEdit& edit) {
     // Room for a key pasted in groups of four; the validator holds the 44 characters.
     edit.setMaxLength(60);
+    LarguraMinimaParaTexto(edit, QString(44, QChar('0')));
     edit.setValidator(new ValidadorAlfabeto(
         &edit, [](QChar c, int i) { return digito(c) || (letra(c) && i >= 6 && i < 20); }, 44));
 }

@@ -14,7 +14,8 @@ void EntradaSomenteDigitos(QLineEdit& edit);
 // Capitals and digits only (plates, unit identifiers, container codes).
 void EntradaAlfanumerica(QLineEdit& edit);
 // An access key: at most 44 characters, digits everywhere and capitals also in positions 7 to
-// 20 (an alphanumeric CNPJ); blanks and punctuation of a key pasted in groups are dropped.
+// 20 (an alphanumeric CNPJ); blanks and punctuation of a key pasted in groups are dropped. The
+// box is at least wide enough for the 44 digits.
 void EntradaChaveAcesso(QLineEdit& edit);
 
 } // namespace varmet::ui

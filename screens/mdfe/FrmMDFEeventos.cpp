@@ -2,6 +2,7 @@
 
 #include "data/DtmMDFE.h"
 #include "lifecycle/Eventos.h"
+#include "ui/LarguraCampo.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -80,6 +81,7 @@ TfrmMDFEencerramento::TfrmMDFEencerramento(data::TdtmMDFE& dtm, std::string xmlA
     edtDATA_HORA = campo("edtDATA_HORA", "Data e Hora de emissão *",
                          dados.dataHora.isNull() ? std::string()
                                                  : dados.dataHora.format("dd/mm/yyyy hh:nn:ss"));
+    ui::LarguraMinimaParaTexto(*edtDATA_HORA, QStringLiteral("00/00/0000 00:00:00"));
     Corpo(pnlCorpo)->addWidget(grupo);
 }
 

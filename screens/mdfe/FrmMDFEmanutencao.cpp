@@ -11,8 +11,8 @@
 #include "screens/mdfe/FrmMDFEcadastro.h"
 #include "screens/mdfe/FrmMDFEeventos.h"
 #include "ui/DataSetModel.h"
+#include "ui/LayoutFluxo.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -69,17 +69,16 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     dtstabDefault->setDataSet(&dtm.tabMDFE);
     boxPesquisa->hide();
 
-    // Owned by the command bar (Qt parent), left-aligned before the framework's buttons.
-    auto* barra = qobject_cast<QBoxLayout*>(pnlComandos->layout());
-    int posicao = 0;
+    // Owned by the command bar (Qt parent), after the framework's buttons, in this order.
+    ui::LayoutFluxo* barra = barraComandos();
+    int posicao = barra->indexOf(btnAtualizar) + 1;
     auto botao = [&](const char* nome, const char* titulo, const char* dica) {
         auto* b = new QPushButton(QString::fromUtf8(titulo), pnlComandos);
         b->setObjectName(nome);
         b->setToolTip(QString::fromUtf8(dica));
         b->setStatusTip(QString::fromUtf8(dica));
         b->setAutoDefault(false);
-        if (barra)
-            barra->insertWidget(posicao++, b);
+        barra->insertWidget(posicao++, b);
         return b;
     };
     btnMDFEenviar = botao("btnMDFEenviar", "Enviar MDF-e", "Enviar");
@@ -97,8 +96,7 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     btnEmailEnviar = botao("btnEmailEnviar", "Enviar E-Mail", "Enviar E-Mail");
     ckInserirDefault = new QCheckBox("Inserir Default", pnlComandos);
     ckInserirDefault->setObjectName("ckInserirDefault");
-    if (barra)
-        barra->insertWidget(posicao++, ckInserirDefault);
+    barra->insertWidget(posicao++, ckInserirDefault);
     ckInserirDefault->setChecked(dtmDefault.config().MDFEInserirDefault());
     connect(ckInserirDefault, &QCheckBox::clicked, this,
             [this](bool marcado) { dtmDefault_.config().setMDFEInserirDefault(marcado); });
@@ -108,12 +106,10 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
                        &ui::TDataSource::dadosMudaram, &ui::TDataSource::linhaMudou}) {
         connect(dtsDefault, sinal, this, [this] { habilitarPorSituacao(); });
     }
-    connect(modeloGrade, &QAbstractItemModel::modelReset, this, [this] {
-        dbGrid->resizeColumnsToContents();
-        dbGrid->setColumnWidth(2, 110);
-        dbGrid->setColumnWidth(3, 130);
-        dbGrid->setColumnWidth(4, 280);
-    });
+    // Columns fit what they show; the date-time and the 44-digit key always whole.
+    ui::AjustarColunas(*dbGrid, {{2, 110, {}},
+                                 {3, 130, QStringLiteral("00/00/0000 00:00:00")},
+                                 {4, 280, QString(44, QChar('0'))}});
     habilitarPorSituacao();
 
     auto ligar = [this](QPushButton* b, std::function<void()> acao) {

@@ -57,21 +57,34 @@ QStringList botoesHabilitados(const BarraNavegacao& bar) {
     return r;
 }
 
-TEST(Inicio, MissingDatabaseShowsTheErrorAndNoWindow) {
-    TempProgramFolder home;
-    home.writeConfig("[BANCO]\nSERVER=LOCAL\n");
-    app::Programa programa;
-    EXPECT_EQ(programa.emitente().ID, -1);
-    config::DialogosRoteiro dialogos;
-    EXPECT_EQ(programa.Executar(dialogos), 1);
-    ASSERT_EQ(dialogos.registros().size(), 1u);
-    EXPECT_EQ(dialogos.ultimo()->titulo, "Erro");
-    EXPECT_EQ(dialogos.ultimo()->texto.rfind("Não foi possível conectar ao banco de dados", 0), 0u)
-        << dialogos.ultimo()->texto;
-    EXPECT_EQ(programa.frmPrincipal(), nullptr);
-    EXPECT_EQ(programa.dtmDefault(), nullptr);
-    EXPECT_EQ(programa.dtmMDFE(), nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible());
+// Started without a usable configuration or database, the program says which file is missing
+// or which key is empty and how to put it right, in the error box, and opens no window.
+TEST(Inicio, MissingConfigurationOrDatabaseIsExplainedAndNoWindowOpens) {
+    struct Caso {
+        const char* ini;  // nullptr: no configuration file
+        const char* inicio;
+    };
+    const Caso casos[] = {
+        {nullptr, "O arquivo de configuração \""},
+        {"[BANCO]\nSERVER=\nPORTA=3050\n", "A chave SERVER da seção [BANCO]"},
+        {"[BANCO]\nSERVER=db.lan\n", "A chave SERVER_PATH da seção [BANCO]"},
+        {"[BANCO]\nSERVER=LOCAL\n", "O banco de dados local \""},
+    };
+    for (const auto& c : casos) {
+        TempProgramFolder home;
+        if (c.ini) home.writeConfig(c.ini);
+        app::Programa programa;
+        EXPECT_EQ(programa.emitente().ID, -1);
+        config::DialogosRoteiro dialogos;
+        EXPECT_EQ(programa.Executar(dialogos), 1);
+        ASSERT_EQ(dialogos.registros().size(), 1u);
+        EXPECT_EQ(dialogos.ultimo()->titulo, "Erro");
+        EXPECT_EQ(dialogos.ultimo()->texto.rfind(c.inicio, 0), 0u) << dialogos.ultimo()->texto;
+        EXPECT_EQ(programa.frmPrincipal(), nullptr);
+        EXPECT_EQ(programa.dtmDefault(), nullptr);
+        EXPECT_EQ(programa.dtmMDFE(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible());
+    }
 }
 
 class Principal : public ::testing::Test {

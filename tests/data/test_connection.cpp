@@ -46,26 +46,46 @@ TEST(ParametrosConexao, LocalOnlyForTheExactWordElseTcpIp) {
     }
 }
 
-TEST(Connection, MissingLocalDatabaseFailsWithTheServersReason) {
-    TempProgramFolder home;
-    home.writeConfig("[BANCO]\nSERVER=LOCAL\nPASSWORD=segredo-xyz\n");
-    Connection cnx;
-    try {
-        cnx.open(config::TconfigINI());
-        FAIL() << "opened a database that does not exist";
-    } catch (const DatabaseError& e) {
-        const std::string msg = e.what();
-        EXPECT_EQ(msg.rfind("Não foi possível conectar ao banco de dados \"" +
-                                (home.path() / "MDFe/Dados/MDFE.FDB").string() + "\".\n",
-                            0),
-                  0u)
-            << msg;
-        EXPECT_NE(msg.find("I/O error"), std::string::npos) << msg;  // the server's reason
-        EXPECT_EQ(msg.find("segredo-xyz"), std::string::npos);
-        EXPECT_EQ(e.kind(), ErrorKind::Other);
+// A configuration that names no database, or a local database not created yet, is told for
+// what it is (which file, which key, how to put it right) before any attempt to connect.
+TEST(Connection, ConfigurationThatNamesNoDatabaseIsToldBeforeConnecting) {
+    struct Caso {
+        const char* ini;  // nullptr: no configuration file at all
+        const char* inicio;
+        const char* arquivo;  // the file the message names, in the program folder
+        std::vector<std::string> contem;
+    };
+    const Caso casos[] = {
+        {nullptr, "O arquivo de configuração \"", "MDFe/Config_mdfe.ini",
+         {"\" não existe.", "SERVER=LOCAL", "varmet-db criar", "Server mode"}},
+        {"[BANCO]\nPORTA=3050\nPASSWORD=segredo-xyz\n",
+         "A chave SERVER da seção [BANCO] do arquivo de configuração \"", "MDFe/Config_mdfe.ini",
+         {"\" está vazia.", "SERVER=LOCAL", "Server mode"}},
+        {"[BANCO]\nSERVER=db.lan\nSERVER_PATH=  \nPASSWORD=segredo-xyz\n",
+         "A chave SERVER_PATH da seção [BANCO] do arquivo de configuração \"",
+         "MDFe/Config_mdfe.ini", {"\" está vazia.", "servidor \"db.lan\"", "Server mode"}},
+        {"[BANCO]\nSERVER=LOCAL\nPASSWORD=segredo-xyz\n", "O banco de dados local \"",
+         "MDFe/Dados/MDFE.FDB", {"\" não existe.", "varmet-db criar"}},
+    };
+    for (const auto& c : casos) {
+        TempProgramFolder home;
+        if (c.ini) home.writeConfig(c.ini);
+        Connection cnx;
+        try {
+            cnx.open(config::TconfigINI());
+            ADD_FAILURE() << "opened a database the configuration does not name";
+        } catch (const DatabaseError& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind(c.inicio, 0), 0u) << msg;
+            for (const auto& t : c.contem) EXPECT_NE(msg.find(t), std::string::npos) << t << "\n" << msg;
+            EXPECT_NE(msg.find("\"" + (home.path() / c.arquivo).string() + "\""), std::string::npos)
+                << msg;
+            EXPECT_EQ(msg.find("segredo-xyz"), std::string::npos);
+            EXPECT_EQ(e.kind(), ErrorKind::Other);
+        }
+        EXPECT_FALSE(cnx.connected());
+        EXPECT_FALSE(std::filesystem::exists(home.path() / "MDFe" / "Dados"));
     }
-    EXPECT_FALSE(cnx.connected());
-    EXPECT_FALSE(std::filesystem::exists(home.path() / "MDFe" / "Dados"));
 }
 
 class ConnectionOn : public ::testing::TestWithParam<Onde> {

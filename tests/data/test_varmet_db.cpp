@@ -41,12 +41,16 @@ TEST(VarmetDb, CommandsAndTheirExitStatus) {
     auto r = run("criar");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.texto.find("Config_mdfe.ini\" não existe"), std::string::npos) << r.texto;
+    home.writeConfig("[BANCO]\nSERVER=\n");
+    r = run("criar");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.texto.find("A chave SERVER da seção [BANCO]"), std::string::npos) << r.texto;
 
     home.writeConfig("[BANCO]\nSERVER=LOCAL\n");
     const Passo passos[] = {
         {"", 2, "uso: varmet-db"},
         {"apagar", 2, "uso: varmet-db"},
-        {"atualizar", 1, "Não foi possível conectar"},
+        {"atualizar", 1, "MDFE.FDB\" não existe.\n\nCrie-o com o comando \"varmet-db criar\""},
         {"criar", 0, "Banco de dados criado"},
         {"criar", 1, "já existe; nada foi alterado"},
         {"atualizar", 0, "já está na versão"},

@@ -380,7 +380,15 @@ TEST_F(ManutencaoTest, ExportsOfTheStoredXml) {
     const std::string chave = coluna(numero, "XML_CHAVE");
     vt::TempDir destino;
 
-    lifecycle::ExportarXML(b_.dtm(), x, (destino.path() / (chave + "-mdfe.xml")).string());
+    // Each export tells where the file went, by its full name.
+    const auto avisoDe = [&](const std::filesystem::path& arquivo) {
+        ASSERT_NE(b_.dialogos().ultimo(), nullptr);
+        EXPECT_EQ(b_.dialogos().ultimo()->texto, "Arquivo gravado em:\r" + arquivo.string());
+        EXPECT_EQ(b_.dialogos().ultimo()->titulo, "Informação");
+    };
+    EXPECT_EQ(lifecycle::ExportarXML(b_.dtm(), x, (destino.path() / (chave + "-mdfe.xml")).string()),
+              (destino.path() / (chave + "-mdfe.xml")).string());
+    avisoDe(destino.path() / (chave + "-mdfe.xml"));
     const std::string gravado = vt::ReadFile(destino.path() / (chave + "-mdfe.xml"));
     EXPECT_THAT(gravado, HasSubstr("<nProt>931250000000001</nProt>"));
     EXPECT_EQ(vt::ErrosDeSchema(gravado, vt::SchemaOficial("procMDFe_v3.00.xsd")), "");
@@ -388,6 +396,24 @@ TEST_F(ManutencaoTest, ExportsOfTheStoredXml) {
 
     lifecycle::ExportarPDF(b_.dtm(), {numero, 1, "E", x, ""}, destino.path().string());
     EXPECT_EQ(vt::ReadFile(destino.path() / (chave + "-mdfe.pdf")), "%PDF-1.4 " + chave);
+    avisoDe(destino.path() / (chave + "-mdfe.pdf"));
+
+    // With the PDF folder split by CNPJ the file lands below the folder chosen: the message
+    // names that sub-folder.
+    auto& damdfe = *b_.dtm().MotorMDFe.DAMDFE();
+    auto& arquivos = b_.dtm().MotorMDFe.Configuracoes().Arquivos();
+    damdfe.UsaSeparadorPathPDF = true;
+    arquivos.SepararPorCNPJ = true;
+    arquivos.OrdenacaoPath.clear();
+    const std::string escrito =
+        lifecycle::ExportarPDF(b_.dtm(), {numero, 1, "E", x, ""}, destino.path().string());
+    damdfe.UsaSeparadorPathPDF = false;
+    arquivos.SepararPorCNPJ = false;
+    arquivos.OrdenacaoPath.clear();
+    EXPECT_EQ(escrito.rfind(destino.path().string() + "/", 0), 0u) << escrito;
+    EXPECT_NE(std::filesystem::path(escrito).parent_path(), destino.path()) << escrito;
+    EXPECT_EQ(vt::ReadFile(escrito), "%PDF-1.4 " + chave);
+    avisoDe(escrito);
 
     EXPECT_EQ(vt::MensagemDe([&] { lifecycle::ExportarXML(b_.dtm(), "", "x.xml"); }),
               lifecycle::kMsgXmlNaoEncontrado);

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QFileDialog>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -290,6 +292,11 @@ class DAMDFeEmArquivo : public TMotorMDFeDAMDFeRL {
 public:
     fs::path destino;
     int trabalhos = 0;
+    std::string nomePdf;  // the PDF the job would become without a printer
+    bool EscolherSaida(QPrinter&, const QString& nome) override {
+        nomePdf = nome.toStdString();
+        return true;
+    }
     void Executar(QPrinter& impressora, const std::function<void(QPrinter&)>& pintar) override {
         ++trabalhos;
         copias = impressora.copyCount();
@@ -324,6 +331,7 @@ TEST(DAMDFEImpressao, ColecaoInteiraEmUmTrabalhoComFolhasPorManifesto) {
 
     EXPECT_EQ(damdfe.trabalhos, 1);
     EXPECT_EQ(damdfe.copias, 2);
+    EXPECT_EQ(damdfe.nomePdf, motor.Manifestos().Items(0).NumID() + "-mdfe.pdf");
     const auto paginas = PaginasDoPdf(damdfe.destino);
     ASSERT_EQ(paginas.size(), 2u);
     EXPECT_TRUE(Contem(paginas[0], "1/1"));
@@ -424,24 +432,74 @@ TEST(DAMDFEImpressao, VisualizacaoModalComAsFolhasDoManifesto) {
 
 namespace {
 
-TEST(DAMDFEImpressao, DialogoDeImpressaoCanceladoNaoImprime) {
+// The program's own choice of where a job goes (no stand-in), counting the jobs handed on.
+class DAMDFeContado : public TMotorMDFeDAMDFeRL {
+public:
+    int trabalhos = 0;
+    void Executar(QPrinter& impressora, const std::function<void(QPrinter&)>& pintar) override {
+        ++trabalhos;
+        TMotorMDFeDAMDFeRL::Executar(impressora, pintar);
+    }
+};
+
+// Printing shows the print dialog (the program's component has PrintDialog on); without any
+// printer it opens on the PDF file, named after the key. Cancelling prints nothing.
+TEST(DAMDFEImpressao, DialogoDeImpressaoOfereceOPdfSemImpressora) {
+    for (const bool setup : {false, true}) {
+        DAMDFeContado damdfe;
+        damdfe.MostraPreview = false;
+        damdfe.PrintDialog = !setup;
+        damdfe.MostraSetup = setup;
+        TMDFe m;
+        ManifestoParaImpressao(m, Situacao::Autorizado);
+        QString arquivo;
+        bool dialogo = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                dialogo = true;
+                arquivo = d->printer()->outputFileName();
+                d->reject();
+            }
+        });
+        damdfe.ImprimirDAMDFe(&m);
+        EXPECT_TRUE(dialogo) << setup;
+        EXPECT_EQ(damdfe.trabalhos, 0);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            EXPECT_TRUE(arquivo.endsWith("/" + QString::fromStdString(
+                                                   mdfe::NormalizeAccessKey(m.infMDFe.Id)) +
+                                         "-mdfe.pdf"))
+                << arquivo.toStdString();
+        }
+    }
+}
+
+// Without the dialog and without a printer, the PDF is offered in a file dialog instead of the
+// job failing; the file chosen gets the pages.
+TEST(DAMDFEImpressao, SemImpressoraNemDialogoOPdfEOferecido) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
     TempDir pasta;
-    DAMDFeEmArquivo damdfe;
-    damdfe.destino = pasta.path() / "trabalho.pdf";
+    DAMDFeContado damdfe;
     damdfe.MostraPreview = false;
-    damdfe.MostraSetup = true;
+    damdfe.PrintDialog = false;
     TMDFe m;
     ManifestoParaImpressao(m, Situacao::Autorizado);
-    bool dialogo = false;
+    const fs::path destino = pasta.path() / "escolhido.pdf";
+    QString proposto;
     QTimer::singleShot(0, [&] {
-        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-            dialogo = true;
-            d->reject();
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            proposto = d->selectedFiles().value(0);
+            d->selectFile(QString::fromStdString(destino.string()));
+            QMetaObject::invokeMethod(d, "accept");  // as the operator's "Salvar"
         }
     });
     damdfe.ImprimirDAMDFe(&m);
-    EXPECT_TRUE(dialogo);
-    EXPECT_EQ(damdfe.trabalhos, 0);
+    EXPECT_TRUE(proposto.endsWith(QString::fromStdString(mdfe::NormalizeAccessKey(m.infMDFe.Id)) +
+                                  "-mdfe.pdf"))
+        << proposto.toStdString();
+    EXPECT_EQ(damdfe.trabalhos, 1);
+    const auto paginas = PaginasDoPdf(destino);
+    ASSERT_EQ(paginas.size(), 1u);
+    EXPECT_TRUE(Contem(paginas[0], "TRANSPORTES EXEMPLO LTDA"));
 }
 
 } // namespace

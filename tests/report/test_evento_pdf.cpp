@@ -250,6 +250,11 @@ class DAMDFeEmArquivos : public TMotorMDFeDAMDFeRL {
 public:
     fs::path pasta;
     std::vector<std::string> trabalhos; // the jobs' names
+    std::vector<std::string> nomesPdf;  // the PDF each job would become without a printer
+    bool EscolherSaida(QPrinter&, const QString& nomePdf) override {
+        nomesPdf.push_back(nomePdf.toStdString());
+        return true;
+    }
     void Executar(QPrinter& impressora, const std::function<void(QPrinter&)>& pintar) override {
         trabalhos.push_back(impressora.docName().toStdString());
         impressora.setOutputFormat(QPrinter::PdfFormat);
@@ -284,6 +289,8 @@ TEST(EventoImpressao, UmTrabalhoPorEventoComOManifestoDaMesmaChave) {
 
     EXPECT_EQ(damdfe.trabalhos,
               (std::vector<std::string>{"Evento: 000.000.001", "Evento: 000.000.002"}));
+    ASSERT_EQ(damdfe.nomesPdf.size(), 2u);
+    EXPECT_EQ(damdfe.nomesPdf[1], mdfe::DigitsOnly(ev2.InfEvento.Id) + "-procEventoMDFe.pdf");
     for (const char* arquivo : {"1.pdf", "2.pdf"}) {
         const auto paginas = PaginasDoPdf(pasta.path() / arquivo);
         ASSERT_EQ(paginas.size(), 1u) << arquivo;

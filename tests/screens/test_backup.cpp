@@ -6,8 +6,11 @@
 #include "tests/support/FerramentasXml.h"
 
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -188,6 +191,36 @@ TEST_F(Backup, AnExistingFileIsReplacedOnlyWhenTheOperatorAgreesAndTheDaysLogIsR
     b_.dialogos.responder(true);
     EXPECT_TRUE(confirmar(arquivo)) << ultimoTexto();
     EXPECT_EQ(contarLinhas(log), linhas); // replaced, not appended to
+
+    // Through the program's own file dialog the question is asked once: the file dialog does
+    // not ask about the existing file before it.
+    b_.dialogos.limpar();
+    b_.dialogos.responder(false);
+    bool perguntaDoDialogo = false;
+    bool dialogoDeArquivo = false;
+    QuandoAbrir<TfrmBACKUP>([&](TfrmBACKUP& t) {
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            dialogoDeArquivo = true;
+            d->selectFile(QString::fromStdString(arquivo.string()));
+            QTimer::singleShot(0, [&] {
+                if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    perguntaDoDialogo = true;
+                    caixa->button(QMessageBox::Yes)->click();
+                }
+            });
+            QMetaObject::invokeMethod(d, "accept"); // as the operator's "Salvar"
+        });
+        t.btnConfirmar->click();
+        t.btnCancelar->click();
+    });
+    ui::TfrmDefault::ShowForm([this] { return std::make_unique<TfrmBACKUP>(b_.dtm, b_.dialogos); });
+    EXPECT_TRUE(dialogoDeArquivo);
+    EXPECT_FALSE(perguntaDoDialogo);
+    ASSERT_EQ(b_.dialogos.registros().size(), 1u);
+    EXPECT_EQ(ultimoTexto(), "Arquivo já existe, deseja deleta-lo ?");
 }
 
 // The same through the Firebird server on 127.0.0.1.

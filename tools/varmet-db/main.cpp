@@ -6,7 +6,6 @@
 #include "data/Schema.h"
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -18,6 +17,12 @@ void uso() {
                  "             dados do IBGE (recusa se ele já existir)\n"
                  "  atualizar  atualiza o esquema de um banco existente para a versão atual\n"
                  "  versao     mostra a versão do esquema do banco e a deste programa\n";
+}
+
+// The messages break lines as the program's boxes do ("\r\n"); a terminal wants "\n".
+std::string Linhas(std::string texto) {
+    for (std::size_t i = 0; (i = texto.find('\r', i)) != std::string::npos;) texto.erase(i, 1);
+    return texto;
 }
 
 } // namespace
@@ -34,16 +39,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const auto ini = config::ConfigFilePath();
-        std::error_code ec;
-        if (!std::filesystem::exists(ini, ec)) {
-            std::cerr << "varmet-db: o arquivo de configuração \"" << ini.string()
-                      << "\" não existe.\nCrie-o com a seção [BANCO] (SERVER=LOCAL para o banco "
-                         "local, ou SERVER, PORTA, SERVER_PATH, USER_NAME e PASSWORD do servidor).\n";
+        const config::TconfigINI config(config::ConfigFilePath());
+        if (const std::string erro = data::ErroConfiguracao(config); !erro.empty()) {
+            std::cerr << "varmet-db: " << Linhas(erro) << "\n";
             return 1;
         }
-        const config::TconfigINI config(ini);
         const auto params = data::ParametrosConexao(config);
+        if (const std::string erro = data::ErroBancoLocal(params); !erro.empty() && cmd != "criar") {
+            std::cerr << "varmet-db: " << Linhas(erro) << "\n";
+            return 1;
+        }
         if (cmd == "criar") {
             const auto ibge = config::ExecutableFolder() / "share" / "varmet-db" / "ibge";
             const auto r = data::CriarBanco(params, ibge);
