@@ -23,7 +23,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <stdexcept>
 
 namespace varmet::screens {
@@ -39,11 +42,32 @@ QTableView* Grade(QWidget* pai, data::DataSet& ds, std::vector<ui::ColunaGrade> 
     return g;
 }
 
-QPushButton* Botao(const char* nome, const char* titulo, QWidget* pai) {
-    auto* b = new QPushButton(QString::fromUtf8(titulo), pai);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
+// The "Incluir" / "Excluir" row of a list ("btn" + prefix + "Incluir", ...).
+std::pair<QPushButton*, QPushButton*> Botoes(QWidget* pai, QVBoxLayout* v, const QString& prefixo) {
+    auto* h = new QHBoxLayout;
+    QPushButton* botoes[2] = {};
+    const char* titulos[2] = {"Incluir", "Excluir"};
+    for (int i = 0; i < 2; ++i) {
+        botoes[i] = new QPushButton(titulos[i], pai);
+        botoes[i]->setObjectName("btn" + prefixo + titulos[i]);
+        botoes[i]->setAutoDefault(false);
+        h->addWidget(botoes[i]);
+    }
+    h->addStretch(1);
+    v->addLayout(h);
+    return {botoes[0], botoes[1]};
+}
+
+// A new row of a list, filled and posted; on failure only the new row goes.
+void NovaLinha(data::DataSet& lista, const std::function<void(data::DataSet&)>& preencher) {
+    lista.append();
+    try {
+        preencher(lista);
+        lista.post();
+    } catch (...) {
+        lista.cancel();
+        throw;
+    }
 }
 
 // A value typed by the operator ("1.234,50" or "1234.50"); the message names the field.
@@ -155,13 +179,7 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(data::TdtmMDFE& dtm,
     ec->addWidget(new QLabel(QString::fromUtf8("Descrição"), componentes), 1, 0);
     ec->addWidget(edtComponenteDescricao, 1, 1, 1, 3);
     vc->addLayout(ec);
-    auto* bc = new QHBoxLayout;
-    btnComponenteIncluir = Botao("btnComponenteIncluir", "Incluir", componentes);
-    btnComponenteExcluir = Botao("btnComponenteExcluir", "Excluir", componentes);
-    bc->addWidget(btnComponenteIncluir);
-    bc->addWidget(btnComponenteExcluir);
-    bc->addStretch(1);
-    vc->addLayout(bc);
+    std::tie(btnComponenteIncluir, btnComponenteExcluir) = Botoes(componentes, vc, "Componente");
     grdComponentes = Grade(componentes, dtm.tabMDFE_PAGAMENTO_COMP,
                            {{"ID_TIPO", "Tipo"}, {"VALOR", "Valor"}, {"DESCRICAO", "Descrição"}});
     vc->addWidget(grdComponentes, 1);
@@ -182,13 +200,7 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(data::TdtmMDFE& dtm,
     ep->addWidget(new QLabel("Valor", parcelas), 1, 0);
     ep->addWidget(edtParcelaValor, 1, 1);
     vp->addLayout(ep);
-    auto* bp = new QHBoxLayout;
-    btnParcelaIncluir = Botao("btnParcelaIncluir", "Incluir", parcelas);
-    btnParcelaExcluir = Botao("btnParcelaExcluir", "Excluir", parcelas);
-    bp->addWidget(btnParcelaIncluir);
-    bp->addWidget(btnParcelaExcluir);
-    bp->addStretch(1);
-    vp->addLayout(bp);
+    std::tie(btnParcelaIncluir, btnParcelaExcluir) = Botoes(parcelas, vp, "Parcela");
     grdParcelas = Grade(parcelas, dtm.tabMDFE_PAGAMENTO_PRAZO,
                         {{"PARCELA", "Parcela"}, {"VENCIMENTO", "Vencimento"}, {"VALOR", "Valor"}});
     vp->addWidget(grdParcelas, 1);
@@ -230,20 +242,14 @@ void TfrmMDFEpagamentoCADASTRO::incluirComponente() {
     focusNextChild(); // the value being typed reaches its field
     if (!prepararPagamento())
         return;
-    data::DataSet& c = dtm_.tabMDFE_PAGAMENTO_COMP;
-    c.append();
-    try {
+    NovaLinha(dtm_.tabMDFE_PAGAMENTO_COMP, [this](data::DataSet& c) {
         c.field("ID_TIPO").setInteger(cbxComponenteTipo->currentIndex());
         if (!edtComponenteValor->text().trimmed().isEmpty())
             c.field("VALOR").setValue(Valor(*edtComponenteValor, "valor do componente"));
         const QString descricao = edtComponenteDescricao->text().trimmed();
         if (!descricao.isEmpty())
             c.field("DESCRICAO").setString(descricao.toStdString());
-        c.post();
-    } catch (...) {
-        c.cancel();
-        throw;
-    }
+    });
     edtComponenteValor->clear();
     edtComponenteDescricao->clear();
 }
@@ -252,18 +258,12 @@ void TfrmMDFEpagamentoCADASTRO::incluirParcela() {
     focusNextChild();
     if (!prepararPagamento())
         return;
-    data::DataSet& p = dtm_.tabMDFE_PAGAMENTO_PRAZO;
-    p.append();
-    try {
+    NovaLinha(dtm_.tabMDFE_PAGAMENTO_PRAZO, [this](data::DataSet& p) {
         const QDate d = dtpParcelaVencimento->date();
         p.field("VENCIMENTO").setDateTime(mdfe::DateTime::fromParts(d.year(), d.month(), d.day()));
         if (!edtParcelaValor->text().trimmed().isEmpty())
             p.field("VALOR").setValue(Valor(*edtParcelaValor, "valor da parcela"));
-        p.post();
-    } catch (...) {
-        p.cancel();
-        throw;
-    }
+    });
     edtParcelaValor->clear();
 }
 
