@@ -253,6 +253,18 @@ TEST(TfrmMDFEeventosViagem, RendersTheDialogsAndThePaymentForm) {
         f.btnCancelar->click();
     });
     TfrmMDFEpagamentoOperacao::Informa(p.d, "", numero, 1);
+
+    AoAbrir<TfrmMDFEcadastro>([&](TfrmMDFEcadastro& f) {
+        f.pageDefault->setCurrentWidget(f.tabRodoviario);
+        f.pageRodoviario->setCurrentWidget(f.tabPagamento);
+        Fotografar(f, "aba-pagamento");
+        f.pageRodoviario->setCurrentWidget(f.tabContratantes);
+        Fotografar(f, "aba-contratantes");
+        f.btnCancelar->click();
+    });
+    ui::TfrmDefaultCadastro::alterar(
+        TfrmMDFEcadastro::FabricaCadastro(p.b.dtmDefault(), p.d, &p.dialogos), "ID_MDFE",
+        data::Value(std::int64_t{numero}));
 }
 
 } // namespace
