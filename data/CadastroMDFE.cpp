@@ -2,6 +2,7 @@
 
 #include "data/DtmDefault.h"
 #include "data/DtmMDFE.h"
+#include "data/RegrasPagamento.h"
 #include "data/EmitenteClass.h"
 
 #include <cstdint>
@@ -94,6 +95,10 @@ void ConferirMDFE(TdtmMDFE& dtm) {
         exigir(!dtm.tabMDFE_SEGUROS.isEmpty(), "Favor informar os dados do Seguro.");
     } else if (naoPrestador) {
         exigir(!dtm.tabMDFE_NFE.isEmpty(), "Favor informar ao menos uma NF-e.");
+    }
+    DataSet& pagamentos = dtm.tabMDFE_PAGAMENTO;
+    for (pagamentos.first(); !pagamentos.eof(); pagamentos.next()) {
+        ConferirPagamento(pagamentos, dtm.tabMDFE_PAGAMENTO_COMP, dtm.tabMDFE_PAGAMENTO_PRAZO);
     }
 }
 

@@ -19,7 +19,8 @@ class TdtmMDFE;
 //   descarregamento." / for the road mode the vehicle's body type, plate, tare, state and wheel
 //   type (one of the layout's codes 1 to 6; 0 counts as not informed), a driver and (carrier
 //   issuer) a CIOT / for a carrier issuer a CT-e in the current unloading municipality and an
-//   insurance / for a non-carrier issuer an NF-e there.
+//   insurance / for a non-carrier issuer an NF-e there / each payment whole (ConferirPagamento,
+//   data/RegrasPagamento.h; the payment list is left on its last row).
 // First the owner's RNTRC, type, state and name become required exactly when EMI_N_PROP is "S".
 void ConferirMDFE(TdtmMDFE& dtm);
 

@@ -7,6 +7,8 @@
 #include "data/DtmDefault.h"
 #include "data/MDFEclass.h"
 #include "data/ProtecaoSegredos.h"
+#include "data/RegrasPagamento.h"
+#include "mdfe/CodigosMDFe.h"
 
 #include <stdexcept>
 
@@ -176,6 +178,68 @@ void TdtmMDFE::definirRegras() {
     };
     tabMDFE_SEGUROS_AVERBACAO.events.afterPost = apoliceAlterada;
     tabMDFE_SEGUROS_AVERBACAO.events.afterDelete = apoliceAlterada;
+    definirRegrasPagamento();
+}
+
+void TdtmMDFE::definirRegrasPagamento() {
+    tabMDFE_CONTRATANTES.events.beforePost = [](DataSet& d) {
+        ConferirContratoContratante(d);
+        ValidarCamposObrigatorios(d);
+    };
+    tabMDFE_PAGAMENTO.events.onNewRecord = [](DataSet& d) {
+        d.field("ID_FORMA_PAGAMENTO").setInteger(kFormaPagamentoAVista);
+        d.field("ALTO_DESEMPENHO").setString("N");
+        d.field("ANTECIPA_ADIANTAMENTO").setString("N");
+    };
+    // Numbers within the manifest (payments) or the payment (components, instalments): the
+    // highest stored + 1; the rows posted before are in the pending transaction.
+    const auto numerar = [this](DataSet& d, const char* coluna, const std::string& tabela,
+                                bool doPagamento) {
+        Field& f = d.field(coluna);
+        if (!f.isNull() && f.asInt64() > 0) return;
+        std::vector<std::pair<std::string, Value>> params;
+        std::string sql = std::string("SELECT MAX(") + coluna + ") FROM " + tabela +
+                          " WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = :ID_MDFE AND "
+                          "ID_SERIE = :ID_SERIE";
+        for (const char* c : {"ID_EMPRESA", "ID_MDFE", "ID_SERIE"}) {
+            params.emplace_back(c, d.field(c).value());
+        }
+        if (doPagamento) {
+            sql += " AND ID_PAGAMENTO = :ID_PAGAMENTO";
+            params.emplace_back("ID_PAGAMENTO", d.field("ID_PAGAMENTO").value());
+        }
+        f.setInteger(static_cast<int>(dtmDefault_.ConsultarNumero(sql, params) + 1));
+    };
+    tabMDFE_PAGAMENTO.events.beforePost = [numerar](DataSet& d) {
+        ConferirLinhaPagamento(d);
+        ValidarCamposObrigatorios(d);
+        numerar(d, "ID_PAGAMENTO", "MDFE_PAGAMENTO", false);
+    };
+    tabMDFE_PAGAMENTO_COMP.events.beforePost = [numerar](DataSet& d) {
+        ValidarCamposObrigatorios(d);
+        ConferirComponentePagamento(d);
+        numerar(d, "ID_COMP", "MDFE_PAGAMENTO_COMP", true);
+    };
+    tabMDFE_PAGAMENTO_PRAZO.events.beforePost = [this, numerar](DataSet& d) {
+        numerar(d, "PARCELA", "MDFE_PAGAMENTO_PRAZO", true);
+        ConferirParcelaPagamento(d, tabMDFE_PAGAMENTO);
+        ValidarCamposObrigatorios(d);
+    };
+    // The lists show the codes' texts.
+    tabMDFE_PAGAMENTO_COMP.field("ID_TIPO").onGetText = [](const Field& f) -> std::string {
+        if (f.isNull() || f.asInt64() < 0 || f.asInt64() > kComponenteOutros) return {};
+        return mdfe::Descricao(static_cast<mdfe::TComp>(f.asInt64()));
+    };
+    tabMDFE_PAGAMENTO.field("ID_FORMA_PAGAMENTO").onGetText = [](const Field& f) -> std::string {
+        if (f.isNull()) return {};
+        return f.asInt64() == kFormaPagamentoAPrazo ? "A prazo" : "À vista";
+    };
+    // Key columns are filled by the rules, not typed.
+    for (auto [ds, campo] : {std::pair{&tabMDFE_PAGAMENTO, "ID_PAGAMENTO"},
+                             std::pair{&tabMDFE_PAGAMENTO_COMP, "ID_COMP"},
+                             std::pair{&tabMDFE_PAGAMENTO_PRAZO, "PARCELA"}}) {
+        ds->field(campo).setRequired(false);
+    }
 }
 
 } // namespace varmet::data

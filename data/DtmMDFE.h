@@ -103,6 +103,10 @@ public:
     DataSet tabMDFE_AQUA_COMBOIO{cnx_, "tabMDFE_AQUA_COMBOIO"};
     DataSet tabMDFE_AQUA_UNID_CARGA{cnx_, "tabMDFE_AQUA_UNID_CARGA"};
     DataSet tabMDFE_AQUA_UNID_TRANS{cnx_, "tabMDFE_AQUA_UNID_TRANS"};
+    // The freight payments, each with its components and instalments (data/RegrasPagamento.h).
+    DataSet tabMDFE_PAGAMENTO{cnx_, "tabMDFE_PAGAMENTO"};
+    DataSet tabMDFE_PAGAMENTO_COMP{cnx_, "tabMDFE_PAGAMENTO_COMP"};
+    DataSet tabMDFE_PAGAMENTO_PRAZO{cnx_, "tabMDFE_PAGAMENTO_PRAZO"};
 
     // ---- reading sets (read-only) ----
     DataSet qryMDFE{cnx_, "qryMDFE"};
@@ -133,6 +137,9 @@ public:
     DataSet qryMDFE_AQUA_COMBOIO{cnx_, "qryMDFE_AQUA_COMBOIO"};
     DataSet qryMDFE_AQUA_UNID_CARGA{cnx_, "qryMDFE_AQUA_UNID_CARGA"};
     DataSet qryMDFE_AQUA_UNID_TRANS{cnx_, "qryMDFE_AQUA_UNID_TRANS"};
+    DataSet qryMDFE_PAGAMENTO{cnx_, "qryMDFE_PAGAMENTO"};
+    DataSet qryMDFE_PAGAMENTO_COMP{cnx_, "qryMDFE_PAGAMENTO_COMP"};
+    DataSet qryMDFE_PAGAMENTO_PRAZO{cnx_, "qryMDFE_PAGAMENTO_PRAZO"};
 
     // ---- company, settings and reference lists (read-only) ----
     DataSet qryEMPRESA{cnx_, "qryEMPRESA"};
@@ -188,6 +195,7 @@ private:
     void prepararMotor();
     void antesDeAbrirMDFE(DataSet& ds);
     void novoMDFE(DataSet& ds);
+    void definirRegrasPagamento();
 
     TOperacao operacao_ = TOperacao::TIncluir;
     std::optional<int> serieEdicao_;

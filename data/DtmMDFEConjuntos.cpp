@@ -100,6 +100,11 @@ void TdtmMDFE::definirConjuntos() {
         {tabMDFE_AQUA_COMBOIO, "MDFE_AQUA_COMBOIO", tabMDFE, doMdfe, ""},
         {tabMDFE_AQUA_UNID_CARGA, "MDFE_AQUA_UNID_CARGA", tabMDFE, doMdfe, ""},
         {tabMDFE_AQUA_UNID_TRANS, "MDFE_AQUA_UNID_TRANS", tabMDFE, doMdfe, ""},
+        {tabMDFE_PAGAMENTO, "MDFE_PAGAMENTO", tabMDFE, doMdfe, "ID_PAGAMENTO"},
+        {tabMDFE_PAGAMENTO_COMP, "MDFE_PAGAMENTO_COMP", tabMDFE_PAGAMENTO,
+         ligacao({"ID_PAGAMENTO"}), "ID_PAGAMENTO, ID_COMP"},
+        {tabMDFE_PAGAMENTO_PRAZO, "MDFE_PAGAMENTO_PRAZO", tabMDFE_PAGAMENTO,
+         ligacao({"ID_PAGAMENTO"}), "ID_PAGAMENTO, PARCELA"},
     };
     for (const auto& f : tabs) {
         f.ds.setSql(todasAsColunas(f.tabela, f.ordem));
@@ -147,6 +152,11 @@ void TdtmMDFE::definirConjuntos() {
         {qryMDFE_AQUA_COMBOIO, "MDFE_AQUA_COMBOIO", qryMDFE, doMdfe, ""},
         {qryMDFE_AQUA_UNID_CARGA, "MDFE_AQUA_UNID_CARGA", qryMDFE, doMdfe, ""},
         {qryMDFE_AQUA_UNID_TRANS, "MDFE_AQUA_UNID_TRANS", qryMDFE, doMdfe, ""},
+        {qryMDFE_PAGAMENTO, "MDFE_PAGAMENTO", qryMDFE, doMdfe, "ID_PAGAMENTO"},
+        {qryMDFE_PAGAMENTO_COMP, "MDFE_PAGAMENTO_COMP", qryMDFE_PAGAMENTO,
+         ligacao({"ID_PAGAMENTO"}), "ID_PAGAMENTO, ID_COMP"},
+        {qryMDFE_PAGAMENTO_PRAZO, "MDFE_PAGAMENTO_PRAZO", qryMDFE_PAGAMENTO,
+         ligacao({"ID_PAGAMENTO"}), "ID_PAGAMENTO, PARCELA"},
     };
     // The sets whose columns differ from their table's (empty table name above).
     qryMDFE_LOCAL_CARREGAMENTO.setSql(

@@ -99,7 +99,32 @@ void TdtmMDFE::rotularCampos() {
                               {"RENAVAN", "RENAVAM", 11}});
     definir(tabMDFE_CIOT,
             {{"CIOT", "CIOT"}, {"CNPJ", "Documento do responsável pela geração do CIOT"}});
-    definir(tabMDFE_CONTRATANTES, {{"CNPJ", "CPF ou CNPJ do Contratante", kDocumento}});
+    definir(tabMDFE_CONTRATANTES, {{"CNPJ", "CPF ou CNPJ do Contratante", kDocumento},
+                                   {"NOME", "Nome do Contratante", 60},
+                                   {"CONTRATO_NUMERO", "Número do Contrato", 20},
+                                   {"CONTRATO_VALOR", "Valor Global do Contrato"}});
+    definir(tabMDFE_PAGAMENTO, {{"ID_PAGAMENTO", "Pagamento"},
+                                {"NOME", "Nome do Responsável pelo Pagamento", 60},
+                                {"CNPJCPF", "CPF ou CNPJ do Responsável pelo Pagamento", kDocumento},
+                                {"ID_ESTRANGEIRO", "Identificação do Estrangeiro", 20},
+                                {"VALOR_CONTRATO", "Valor do Contrato"},
+                                {"ALTO_DESEMPENHO", "Transporte de Alto Desempenho"},
+                                {"ID_FORMA_PAGAMENTO", "Forma de Pagamento"},
+                                {"VALOR_ADIANTAMENTO", "Valor do Adiantamento"},
+                                {"ANTECIPA_ADIANTAMENTO", "Permite antecipar o adiantamento"},
+                                {"ID_TIPO_ANTECIPACAO", "Antecipação das Parcelas"},
+                                {"BANCO", "Código do Banco", 5},
+                                {"AGENCIA", "Código da Agência", 10},
+                                {"CNPJ_IPEF", "CNPJ da Instituição de Pagamento Eletrônico",
+                                 kDocumento},
+                                {"PIX", "Chave PIX", 60}});
+    definir(tabMDFE_PAGAMENTO_COMP, {{"ID_COMP", "Componente"},
+                                     {"ID_TIPO", "Tipo do Componente"},
+                                     {"VALOR", "Valor do Componente"},
+                                     {"DESCRICAO", "Descrição do Componente", 60}});
+    definir(tabMDFE_PAGAMENTO_PRAZO, {{"PARCELA", "Número da Parcela"},
+                                      {"VENCIMENTO", "Vencimento da Parcela"},
+                                      {"VALOR", "Valor da Parcela"}});
     definir(tabMDFE_VALEPEDAGIO,
             {{"CNPJFORN", "CNPJ da Empresa Fornecedora do Vale Pedágio", kDocumento},
              {"CNPJPG", "Documento do responsável pelo pagamento", kDocumento},

@@ -257,6 +257,34 @@ std::vector<std::string> versao4() {
     };
 }
 
+// The freight contract: each contracting party's name and contract (number and global value),
+// and the payments of the freight (payer, components, contract value, form of payment, advance,
+// instalments and where it is paid), each payment with its lists under it. Coded columns hold the
+// layout's codes as 0-based ordinals (component 4 is "Outros"); flags hold "S"/"N".
+std::vector<std::string> versao5() {
+    const std::string pagamento = kChavesLista + ", ID_PAGAMENTO";
+    return {
+        "ALTER TABLE MDFE_CONTRATANTES ADD NOME VARCHAR(60), ADD CONTRATO_NUMERO VARCHAR(20), "
+        "ADD CONTRATO_VALOR DECIMAL(18,2)",
+        filhaDoMdfe("MDFE_PAGAMENTO",
+            "ID_PAGAMENTO INTEGER NOT NULL, NOME VARCHAR(60), CNPJCPF VARCHAR(20), "
+            "ID_ESTRANGEIRO VARCHAR(20), VALOR_CONTRATO DECIMAL(18,2) NOT NULL, "
+            "ALTO_DESEMPENHO CHAR(1), ID_FORMA_PAGAMENTO INTEGER NOT NULL, "
+            "VALOR_ADIANTAMENTO DECIMAL(18,2), ANTECIPA_ADIANTAMENTO CHAR(1), "
+            "ID_TIPO_ANTECIPACAO INTEGER, BANCO VARCHAR(5), AGENCIA VARCHAR(10), "
+            "CNPJ_IPEF VARCHAR(20), PIX VARCHAR(60)",
+            ", ID_PAGAMENTO"),
+        filha("MDFE_PAGAMENTO_COMP",
+              "ID_PAGAMENTO INTEGER NOT NULL, ID_COMP INTEGER NOT NULL, "
+              "ID_TIPO INTEGER NOT NULL, VALOR DECIMAL(18,2) NOT NULL, DESCRICAO VARCHAR(60)",
+              ", ID_PAGAMENTO, ID_COMP", "MDFE_PAGAMENTO", pagamento),
+        filha("MDFE_PAGAMENTO_PRAZO",
+              "ID_PAGAMENTO INTEGER NOT NULL, PARCELA INTEGER NOT NULL, VENCIMENTO DATE NOT NULL, "
+              "VALOR DECIMAL(18,2) NOT NULL",
+              ", ID_PAGAMENTO, PARCELA", "MDFE_PAGAMENTO", pagamento),
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -404,6 +432,7 @@ const std::vector<Migracao>& MigracoesEsquema() {
         {4, "NF-e: vários lacres por unidade de transporte e unidades de carga identificadas "
             "por texto; nome da balsa com 60 caracteres",
          versao4()},
+        {5, "Contrato dos contratantes e pagamento do frete", versao5()},
     };
     return migracoes;
 }

@@ -14,6 +14,7 @@
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Enviar.h"
 #include "lifecycle/Manutencao.h"
+#include "lifecycle/detail/EnvioEvento.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -37,64 +38,13 @@ std::string Zeros(int valor, int digitos) {
     return buf;
 }
 
-// Clears the collection and loads the authorised XML; the loaded manifest.
-engine::Manifesto& Carregar(data::TdtmMDFE& dtm, const std::string& xml) {
-    auto& manifestos = dtm.MotorMDFe.Manifestos();
-    manifestos.Clear();
-    if (Aparar(xml).empty() || !manifestos.LoadFromString(xml))
-        throw std::runtime_error(kMsgXmlNaoEncontrado);
-    return manifestos.Items(0);
-}
-
 enum class Tipo { Cancelamento, Encerramento };
 
-// The authority's answer that the manifest is closed already.
-constexpr int kEncerrado = 132;
-struct ManifestoJaEncerrado {};
-bool JaEncerrado(const mdfe::TRetEventoMDFe& retorno) {
-    return retorno.cStat == kEncerrado ||
-           (!retorno.retEvento.Empty() && retorno.retEvento[0].cStat == kEncerrado);
-}
+using detail::kCStatEncerrado;
+using detail::ManifestoJaEncerrado;
 
-// Sends the event the engine holds and returns the authority's first answer, raising the
-// operator's texts when the batch or the event was refused.
-const mdfe::TRetInfEvento& EnviarEvento(data::TdtmMDFE& dtm, std::int64_t lote,
-                                        const std::string& cabecalhoFalha) {
-    auto& motor = dtm.MotorMDFe;
-    const auto& retorno = motor.WebServices().EnvEvento.EventoRetorno;
-    const auto falhaDoEnvio = [&] {
-        return std::runtime_error(
-            cabecalhoFalha + kQuebra + "Lote: " + std::to_string(retorno.idLote) + kQuebra +
-            "Ambiente: " + mdfe::ToCode(retorno.tpAmb) + kQuebra +
-            "Orgao: " + std::to_string(retorno.cOrgao) + kQuebra +
-            "Status: " + std::to_string(retorno.cStat) + kQuebra + "Motivo: " + retorno.xMotivo);
-    };
-    motor.WebServices().EnvEvento.Clear();
-    bool enviado = false;
-    try {
-        enviado = motor.EnviarEvento(lote);
-    } catch (const engine::EMotorDFeException&) {
-        // The engine raises on a refused batch: with an answer of the authority the operator
-        // sees it in the dialog's own text; without one the engine's message stands.
-        if (retorno.cStat == 0)
-            throw;
-        if (JaEncerrado(retorno))
-            throw ManifestoJaEncerrado{};
-        throw falhaDoEnvio();
-    }
-    if (JaEncerrado(retorno))
-        throw ManifestoJaEncerrado{};
-    if (!enviado)
-        throw falhaDoEnvio();
-    if (retorno.retEvento.Empty())
-        throw falhaDoEnvio();
-    const mdfe::TRetInfEvento& ret = retorno.retEvento[0];
-    if (ret.cStat != 135) {
-        throw std::runtime_error(std::string("Ocorreu o seguinte erro ao cancelar o MDF-e:") +
-                                 kQuebra + "Código:" + std::to_string(ret.cStat) + kQuebra +
-                                 "Motivo: " + ret.xMotivo);
-    }
-    return ret;
+engine::Manifesto& Carregar(data::TdtmMDFE& dtm, const std::string& xml) {
+    return detail::CarregarAutorizado(dtm, xml);
 }
 
 bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
@@ -139,14 +89,16 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
     data::Connection& cnx = dtm.dtmDefault().cnx_BD;
     const mdfe::TRetInfEvento* resposta = nullptr;
     try {
-        resposta = &EnviarEvento(dtm, lote,
-                                 cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
-                                          : "Ocorreram erros ao tentar efetuar o encerramento:");
+        resposta = &detail::EnviarEventoDoLote(
+            dtm, lote,
+            cancelar ? "Ocorreram erros ao tentar efetuar o cancelamento:"
+                     : "Ocorreram erros ao tentar efetuar o encerramento:",
+            "Ocorreu o seguinte erro ao cancelar o MDF-e:");
     } catch (const ManifestoJaEncerrado&) {
         if (cancelar) {
             const auto& r = dtm.MotorMDFe.WebServices().EnvEvento.EventoRetorno;
             throw std::runtime_error(std::string("Ocorreu o seguinte erro ao cancelar o MDF-e:") +
-                                     kQuebra + "Código:" + std::to_string(kEncerrado) + kQuebra +
+                                     kQuebra + "Código:" + std::to_string(kCStatEncerrado) + kQuebra +
                                      "Motivo: " + r.xMotivo);
         }
         // Closed at the authority before: the row says so too, as a closing stores it.

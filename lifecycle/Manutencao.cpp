@@ -51,7 +51,7 @@ AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao, boo
         return a;
     const std::string s = Aparar(situacao);
     a.alterar = a.excluir = a.enviar = s == "A";
-    a.cancelar = a.encerrar = s == "E";
+    a.cancelar = a.encerrar = a.eventosViagem = s == "E";
     a.visualizar = a.imprimir = true;
     // An open manifest with a key may be authorised at the authority already: the query
     // brings that in.

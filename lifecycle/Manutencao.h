@@ -25,6 +25,7 @@ std::string DescricaoSituacao(const std::string& situacao);
 struct AcoesManutencao {
     bool alterar = false, excluir = false, enviar = false; // "A"
     bool cancelar = false, encerrar = false;               // "E"
+    bool eventosViagem = false; // "E": driver, NF-e and payment inclusion
     bool visualizar = false, imprimir = false;             // any row
     bool consultar = false;                                // "E", "F", "C"; "A" with a key
     bool exportarPdf = false, exportarXml = false;         // "E", "F"

@@ -6,6 +6,7 @@
 #include "data/DataSet.h"
 #include "data/DtmMDFE.h"
 #include "lifecycle/detail/Colunas.h"
+#include "lifecycle/detail/Pagamentos.h"
 #include "mdfe/MDFe.h"
 
 #include <stdexcept>
@@ -117,8 +118,14 @@ void DadosANTT(TdtmMDFE& d, TMDFe& m) {
     });
     DataSet& contratantes = d.qryMDFE_CONTRATANTES;
     ParaCada(contratantes, [&] {
-        antt.infContratante.New().CNPJCPF = Documento(Aparado(contratantes.field("CNPJ")));
+        auto& c = antt.infContratante.New();
+        c.CNPJCPF = Documento(Aparado(contratantes.field("CNPJ")));
+        c.xNome = Aparado(contratantes.field("NOME"));
+        c.infContrato.NroContrato = Aparado(contratantes.field("CONTRATO_NUMERO"));
+        c.infContrato.vContratoGlobal = contratantes.field("CONTRATO_VALOR").asDecimal();
     });
+    detail::LerPagamentos(d.qryMDFE_PAGAMENTO, d.qryMDFE_PAGAMENTO_COMP,
+                          d.qryMDFE_PAGAMENTO_PRAZO, antt.infPag);
 }
 
 void Rodoviario(TdtmMDFE& d, TMDFe& m) {

@@ -15,7 +15,7 @@ struct Titulos {
     const char* linha3;
 };
 
-// The three title lines of the four kinds laid out; false for any other kind.
+// The three title lines of the kinds laid out; false for any other kind.
 bool TitulosDoEvento(TpcnTpEvento tipo, Titulos& t) {
     switch (tipo) {
     case TpcnTpEvento::teCancelamento:
@@ -33,6 +33,11 @@ bool TitulosDoEvento(TpcnTpEvento tipo, Titulos& t) {
              "Não possui valor fiscal, simples representação da Inclusão de Condutor indicada "
              "abaixo.",
              "CONSULTE A AUTENTICIDADE DA INCLUSÃO DE CONDUTOR NO SITE DA SEFAZ AUTORIZADORA."};
+        return true;
+    case TpcnTpEvento::teInclusaoDFe:
+        t = {"INCLUSÃO DE DF-e",
+             "Não possui valor fiscal, simples representação da Inclusão de DF-e indicada abaixo.",
+             "CONSULTE A AUTENTICIDADE DA INCLUSÃO DE DF-e NO SITE DA SEFAZ AUTORIZADORA."};
         return true;
     case TpcnTpEvento::tePagamentoOperacao:
         t = {"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE",
@@ -59,6 +64,20 @@ std::vector<std::string> Descricao(const TInfEvento& ev) {
                 "Código do Município        : " + std::to_string(det.cMun)};
     case TpcnTpEvento::teInclusaoCondutor:
         return {"Dados do Motorista", "CPF : " + det.CPF, "Nome: " + det.xNome};
+    case TpcnTpEvento::teInclusaoDFe: {
+        // The band holds four lines: the first document stands for the others.
+        std::vector<std::string> linhas = {
+            "Protocolo do MDFe          : " + det.nProt,
+            "Município de Carregamento  : " + std::to_string(det.cMunCarrega) + " - " +
+                det.xMunCarrega,
+            "NF-e incluídas             : " + std::to_string(det.infDoc.Count())};
+        if (!det.infDoc.Empty()) {
+            const auto& doc = det.infDoc[0];
+            linhas.push_back("NF-e " + doc.chNFe + " - descarregamento em " + doc.xMunDescarga +
+                             (det.infDoc.Count() > 1 ? " e outras" : ""));
+        }
+        return linhas;
+    }
     case TpcnTpEvento::tePagamentoOperacao:
         return {"Protocolo do MDFe Pago: " + det.nProt};
     default:

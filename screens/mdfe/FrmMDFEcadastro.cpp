@@ -109,6 +109,12 @@ void TfrmMDFEcadastro::ligarAcoes() {
     ao(lstValePedagio.btnAlterar, [this] { SubFormularios.valePedagioAlterar(); });
     ao(lstSeguros.btnIncluir, [this] { incluirSubFormulario(SubFormularios.seguroNovo, true); });
     ao(lstSeguros.btnAlterar, [this] { SubFormularios.seguroAlterar(); });
+    ao(lstPagamentos.btnIncluir,
+       [this] { incluirSubFormulario(SubFormularios.pagamentoNovo, true); });
+    ao(lstPagamentos.btnAlterar, [this] {
+        if (!dtm_.tabMDFE_PAGAMENTO.isEmpty() && SubFormularios.pagamentoAlterar)
+            SubFormularios.pagamentoAlterar();
+    });
     ao(lstCTe.btnIncluir, [this] { incluirDocumento(*grdCTeMunicipios, SubFormularios.cteNovo); });
     ao(lstCTe.btnAlterar, [this] { SubFormularios.cteAlterar(); });
     ao(lstNFe.btnIncluir, [this] { incluirDocumento(*grdNFeMunicipios, SubFormularios.nfeNovo); });
@@ -119,7 +125,7 @@ void TfrmMDFEcadastro::ligarAcoes() {
     for (Lista* l : {&lstCarregamento, &lstPercurso, &lstDescarga, &lstCondutores, &lstReboque,
                      &lstCIOT, &lstContratantes, &lstValePedagio, &lstTermCarreg, &lstTermDescarreg,
                      &lstComboio, &lstUnidCarga, &lstUnidTrans, &lstCTe, &lstNFe, &lstSeguros,
-                     &lstLacres, &lstAutDownload}) {
+                     &lstLacres, &lstAutDownload, &lstPagamentos}) {
         const bool editarMestre = l != &lstLacres && l != &lstSeguros && l != &lstAutDownload;
         DataSet* ds = l->ds;
         ao(l->btnExcluir, [this, ds, editarMestre] { excluirDaLista(*ds, editarMestre); });
@@ -366,7 +372,18 @@ void TfrmMDFEcadastro::incluirCIOT() {
 void TfrmMDFEcadastro::incluirContratante() {
     incluirNaLista(
         dtm_.tabMDFE_CONTRATANTES, edtContratante, edtContratante->text().trimmed().isEmpty(), true,
-        [this](DataSet& l) { l.field("CNPJ").setString(aparado(edtContratante->text())); });
+        [this](DataSet& l) {
+            l.field("CNPJ").setString(aparado(edtContratante->text()));
+            for (auto [edit, campo] : {std::pair{edtContratanteNome, "NOME"},
+                                       std::pair{edtContratoNumero, "CONTRATO_NUMERO"}}) {
+                if (!edit->text().trimmed().isEmpty())
+                    l.field(campo).setString(aparado(edit->text()));
+            }
+            if (!edtContratoValor->text().trimmed().isEmpty())
+                l.field("CONTRATO_VALOR").setText(edtContratoValor->text().toStdString());
+        });
+    for (QLineEdit* e : {edtContratanteNome, edtContratoNumero, edtContratoValor})
+        e->clear();
 }
 
 void TfrmMDFEcadastro::incluirAutDownload() {

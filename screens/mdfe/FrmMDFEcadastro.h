@@ -46,6 +46,7 @@ struct SubFormulariosMDFE {
     std::function<void()> reboqueNovo, reboqueAlterar;
     std::function<void()> valePedagioNovo, valePedagioAlterar;
     std::function<void()> seguroNovo, seguroAlterar;
+    std::function<void()> pagamentoNovo, pagamentoAlterar;
 };
 
 class TfrmMDFEcadastro : public ui::TfrmDefaultCadastro {
@@ -136,8 +137,14 @@ public:
     QRadioButton* rbCIOTCNPJ;
     Lista lstCIOT;
     QLineEdit* edtContratante;
+    QLineEdit* edtContratanteNome;
+    QLineEdit* edtContratoNumero;
+    QLineEdit* edtContratoValor;
     Lista lstContratantes;
     Lista lstValePedagio;
+    // "Pagamento": the freight payments (infPag), each edited in its sub-form.
+    QWidget* tabPagamento;
+    Lista lstPagamentos;
 
     // ---- "Aquaviário" ----
     QWidget* tabAquaviario;

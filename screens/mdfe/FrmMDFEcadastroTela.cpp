@@ -367,11 +367,26 @@ void TfrmMDFEcadastro::montarRodoviario() {
     pageRodoviario->addTab(tabContratantes, "Contratantes");
     lstContratantes =
         novaLista(tabContratantes, "Documento do Contratante", dtm_.tabMDFE_CONTRATANTES,
-                  {{"CNPJ", "CPF ou CNPJ do Contratante"}}, false);
+                  {{"CNPJ", "CPF ou CNPJ do Contratante"},
+                   {"NOME", "Nome"},
+                   {"CONTRATO_NUMERO", "Número do Contrato"},
+                   {"CONTRATO_VALOR", "Valor Global do Contrato"}},
+                  false);
     edtContratante =
         entrada(lstContratantes.grupo, "edtContratante", dtm_.tabMDFE_CONTRATANTES, "CNPJ");
+    edtContratanteNome =
+        entrada(lstContratantes.grupo, "edtContratanteNome", dtm_.tabMDFE_CONTRATANTES, "NOME");
+    edtContratoNumero = entrada(lstContratantes.grupo, "edtContratoNumero",
+                                dtm_.tabMDFE_CONTRATANTES, "CONTRATO_NUMERO");
+    edtContratoValor = entrada(lstContratantes.grupo, "edtContratoValor", 18);
     auto* fco = new QFormLayout;
     fco->addRow("CPF ou CNPJ", edtContratante);
+    fco->addRow("Nome", edtContratanteNome);
+    auto* contrato = new QHBoxLayout;
+    contrato->addWidget(edtContratoNumero, 1);
+    contrato->addWidget(new QLabel("Valor Global", lstContratantes.grupo));
+    contrato->addWidget(edtContratoValor, 1);
+    fco->addRow("Número do Contrato", contrato);
     static_cast<QVBoxLayout*>(lstContratantes.grupo->layout())->insertLayout(0, fco);
     (new QVBoxLayout(tabContratantes))->addWidget(lstContratantes.grupo);
 
@@ -385,6 +400,18 @@ void TfrmMDFEcadastro::montarRodoviario() {
                    {"NCOMPRA", "Número Comprovante"}},
                   true);
     (new QVBoxLayout(tabValePedagio))->addWidget(lstValePedagio.grupo);
+
+    // Freight payments.
+    tabPagamento = new QWidget(pageRodoviario);
+    tabPagamento->setObjectName("tabPagamento");
+    pageRodoviario->addTab(tabPagamento, "Pagamento");
+    lstPagamentos = novaLista(tabPagamento, "Pagamentos do Frete", dtm_.tabMDFE_PAGAMENTO,
+                              {{"NOME", "Responsável pelo Pagamento"},
+                               {"CNPJCPF", "CPF/CNPJ"},
+                               {"VALOR_CONTRATO", "Valor do Contrato"},
+                               {"ID_FORMA_PAGAMENTO", "Forma"}},
+                              true);
+    (new QVBoxLayout(tabPagamento))->addWidget(lstPagamentos.grupo);
 }
 
 void TfrmMDFEcadastro::montarAquaviario() {

@@ -10,6 +10,7 @@
 #include "screens/mdfe/FrmENVIARemail.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
 #include "screens/mdfe/FrmMDFEeventos.h"
+#include "screens/mdfe/FrmMDFEeventosViagem.h"
 #include "ui/DataSetModel.h"
 #include "ui/LayoutFluxo.h"
 
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 
@@ -94,6 +96,13 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
                                "Consultar status do WebService");
     btnNovoDefault = botao("btnNovoDefault", "Default", "Inserir novo registro");
     btnEmailEnviar = botao("btnEmailEnviar", "Enviar E-Mail", "Enviar E-Mail");
+    btnMDFEeventos = botao("btnMDFEeventos", "Eventos",
+                           "Incluir condutor, incluir DF-e ou informar o pagamento da operação");
+    auto* menuEventos = new QMenu(btnMDFEeventos);
+    actIncluirCondutor = menuEventos->addAction("Incluir Condutor");
+    actIncluirDFe = menuEventos->addAction("Incluir DF-e");
+    actPagamentoOperacao = menuEventos->addAction(QString::fromUtf8("Pagamento da Operação"));
+    btnMDFEeventos->setMenu(menuEventos);
     ckInserirDefault = new QCheckBox("Inserir Default", pnlComandos);
     ckInserirDefault->setObjectName("ckInserirDefault");
     barra->insertWidget(posicao++, ckInserirDefault);
@@ -140,6 +149,13 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     ligar(btnMDFEcancelar, [this] { Cancelar(); });
     ligar(btnMDFEencerrar, [this] { Encerrar(); });
     ligar(btnEmailEnviar, [this] { EnviarEmail(); });
+    for (auto [acao, metodo] : {std::pair{actIncluirCondutor, &TfrmMDFEmanutencao::IncluirCondutor},
+                                std::pair{actIncluirDFe, &TfrmMDFEmanutencao::IncluirDFe},
+                                std::pair{actPagamentoOperacao,
+                                          &TfrmMDFEmanutencao::PagamentoOperacao}}) {
+        connect(acao, &QAction::triggered, this,
+                [this, metodo] { Protegido([this, metodo] { (this->*metodo)(); }); });
+    }
 }
 
 void TfrmMDFEmanutencao::ConfigurarConsulta() {
@@ -177,6 +193,7 @@ void TfrmMDFEmanutencao::habilitarPorSituacao() {
     btnMDFEenviar->setEnabled(a.enviar);
     btnMDFEcancelar->setEnabled(a.cancelar);
     btnMDFEencerrar->setEnabled(a.encerrar);
+    btnMDFEeventos->setEnabled(a.eventosViagem);
     btnMDFEvisualizar->setEnabled(a.visualizar);
     btnMDFEimprimir->setEnabled(a.imprimir);
     btnMDFEconsultar->setEnabled(a.consultar);
@@ -234,6 +251,23 @@ void TfrmMDFEmanutencao::Encerrar() {
         return;
     reabrirNaLinha();
     Consultar();
+}
+
+void TfrmMDFEmanutencao::IncluirCondutor() {
+    if (TfrmMDFEincluiCondutor::Inclui(dtm_, linhaAtual().xmlProtocolo) == QDialog::Accepted)
+        reabrirNaLinha();
+}
+
+void TfrmMDFEmanutencao::IncluirDFe() {
+    if (TfrmMDFEincluiDFe::Inclui(dtm_, linhaAtual().xmlProtocolo) == QDialog::Accepted)
+        reabrirNaLinha();
+}
+
+void TfrmMDFEmanutencao::PagamentoOperacao() {
+    const lifecycle::LinhaManifesto l = linhaAtual();
+    if (TfrmMDFEpagamentoOperacao::Informa(dtm_, l.xmlProtocolo, l.idMdfe, l.idSerie) ==
+        QDialog::Accepted)
+        reabrirNaLinha();
 }
 
 void TfrmMDFEmanutencao::Excluir() {

@@ -7,6 +7,7 @@
 
 #include "ui/FrmDefaultConsulta.h"
 
+class QAction;
 class QCheckBox;
 
 namespace varmet::data {
@@ -36,6 +37,11 @@ public:
     QPushButton* btnSTATUSconsultar;
     QPushButton* btnNovoDefault;
     QPushButton* btnEmailEnviar;
+    // "Eventos": a menu with the trip events of an authorised manifest.
+    QPushButton* btnMDFEeventos;
+    QAction* actIncluirCondutor;
+    QAction* actIncluirDFe;
+    QAction* actPagamentoOperacao;
     QCheckBox* ckInserirDefault;
 
     // The operations of the buttons on the current row; they throw their errors.
@@ -49,6 +55,11 @@ public:
     // the row and the situation query runs as if its button had been clicked.
     void Cancelar();
     void Encerrar();
+    // The trip events' dialogs (FrmMDFEeventosViagem.h); the list is reopened on the row once
+    // the event is registered.
+    void IncluirCondutor();
+    void IncluirDFe();
+    void PagamentoOperacao();
     void NovoDefault();
     // The e-mail dialog for the row's authorised XML.
     void EnviarEmail();

@@ -1,6 +1,7 @@
 #include "screens/mdfe/SubFormulariosMDFE.h"
 
 #include "screens/mdfe/FrmMDFEdocumentosCADASTRO.h"
+#include "screens/mdfe/FrmMDFEpagamentoCADASTRO.h"
 #include "screens/mdfe/FrmMDFEreboqueCADASTRO.h"
 #include "screens/mdfe/FrmMDFEsegurosCADASTRO.h"
 #include "screens/mdfe/FrmMDFEvalepedagioCADASTRO.h"
@@ -20,6 +21,8 @@ SubFormulariosMDFE SubFormulariosPadrao(data::TdtmMDFE& dtm, config::Dialogos* d
     s.valePedagioAlterar = [d, dialogos] { TfrmMDFEvalepedagioCADASTRO::Alterar(*d, dialogos); };
     s.seguroNovo = [d, dialogos] { TfrmMDFEsegurosCADASTRO::Novo(*d, dialogos); };
     s.seguroAlterar = [d, dialogos] { TfrmMDFEsegurosCADASTRO::Alterar(*d, dialogos); };
+    s.pagamentoNovo = [d, dialogos] { TfrmMDFEpagamentoCADASTRO::Novo(*d, dialogos); };
+    s.pagamentoAlterar = [d, dialogos] { TfrmMDFEpagamentoCADASTRO::Alterar(*d, dialogos); };
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "data/MDFEclass.h"
+#include "data/RegrasPagamento.h"
 #include "mdfe/ChaveAcesso.h"
 #include "tests/support/MensagemDeErro.h"
 
@@ -423,6 +424,130 @@ TEST_F(DtmMDFETest, EndorsementsPutTheirPolicyInEdit) {
     seg.post();
 }
 
+// A payment is stored only with a payer, a contract value and exactly one place where it is
+// received; numbers follow within the manifest.
+TEST_F(DtmMDFETest, PaymentRowRules) {
+    m_.novoManifesto();
+    struct Caso {
+        std::vector<std::pair<const char*, Value>> valores;
+        std::string erro;  // empty: stored
+    };
+    const std::vector<std::pair<const char*, Value>> base = {{"CNPJCPF", "123.456.789-09"},
+                                                             {"VALOR_CONTRATO", mdfe::Decimal(1500)},
+                                                             {"PIX", "pix@transportes.com.br"}};
+    const Caso casos[] = {
+        {{{"CNPJCPF", Value()}}, kMsgPagadorAusente},
+        {{{"CNPJCPF", "123.456.789-00"}}, "CPF inválido."},
+        {{{"CNPJCPF", Value()}, {"ID_ESTRANGEIRO", "AB C1"}}, kMsgEstrangeiroInvalido},
+        {{{"VALOR_CONTRATO", mdfe::Decimal(0)}}, kMsgValorContrato},
+        {{{"VALOR_ADIANTAMENTO", mdfe::Decimal(1501)}}, kMsgAdiantamentoMaior},
+        {{{"PIX", Value()}}, kMsgFormaRecebimentoAusente},
+        {{{"BANCO", "001"}, {"AGENCIA", "1234"}}, kMsgFormaRecebimentoDupla},
+        {{{"PIX", Value()}, {"BANCO", "001"}}, kMsgBancoAgencia},
+        {{{"PIX", Value()}, {"BANCO", "01"}, {"AGENCIA", "1"}}, kMsgBancoAgencia},
+        {{{"PIX", Value()}, {"CNPJ_IPEF", "23.259.427/0001-05"}}, "CNPJ inválido."},
+        {{{"PIX", Value()}, {"BANCO", "001"}, {"AGENCIA", "1234-5"}}, ""},
+        {{{"PIX", Value()}, {"CNPJ_IPEF", "23.259.427/0001-04"}}, ""},
+        {{{"CNPJCPF", Value()}, {"ID_ESTRANGEIRO", "PASS12345"}}, ""},
+    };
+    auto& pag = d_.tabMDFE_PAGAMENTO;
+    int gravados = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        pag.append();
+        for (const auto& [campo, valor] : base) pag.field(campo).setValue(valor);
+        for (const auto& [campo, valor] : c.valores) pag.field(campo).setValue(valor);
+        EXPECT_EQ(MensagemDe([&] { pag.post(); }), c.erro.empty() ? kSemErro : c.erro);
+        if (c.erro.empty()) {
+            EXPECT_EQ(pag.field("ID_PAGAMENTO").asInteger(), ++gravados);
+        } else {
+            pag.cancel();
+        }
+    }
+    EXPECT_EQ(m_.numero("SELECT COUNT(*) FROM MDFE_PAGAMENTO"), gravados);
+}
+
+// Components need a value and "Outros" its description; instalments belong only to payment in
+// instalments; the whole payment needs a component, and its instalments when paid in them.
+TEST_F(DtmMDFETest, PaymentListsAndTheWholePayment) {
+    m_.novoManifesto();
+    auto& pag = d_.tabMDFE_PAGAMENTO;
+    auto& comp = d_.tabMDFE_PAGAMENTO_COMP;
+    auto& prazo = d_.tabMDFE_PAGAMENTO_PRAZO;
+    m_.linha(pag, {{"CNPJCPF", "23259427000104"}, {"VALOR_CONTRATO", mdfe::Decimal(900)},
+                   {"PIX", "23259427000104"}});
+    const auto inteiro = [&] {
+        return MensagemDe([&] { ConferirPagamento(pag, comp, prazo); });
+    };
+    EXPECT_EQ(inteiro(), kMsgSemComponente);
+
+    comp.append();
+    comp.field("ID_TIPO").setInteger(kComponenteOutros);
+    comp.field("VALOR").setValue(mdfe::Decimal(100));
+    EXPECT_EQ(MensagemDe([&] { comp.post(); }), kMsgComponenteOutros);
+    comp.field("DESCRICAO").setString("Carga e descarga");
+    comp.field("VALOR").setValue(mdfe::Decimal(0));
+    EXPECT_EQ(MensagemDe([&] { comp.post(); }), kMsgComponenteValor);
+    comp.field("VALOR").setValue(mdfe::Decimal(100));
+    comp.post();
+    m_.linha(comp, {{"ID_TIPO", 3}, {"VALOR", mdfe::Decimal(800)}});
+    EXPECT_EQ(comp.field("ID_COMP").asInteger(), 2);
+    EXPECT_EQ(inteiro(), kSemErro);
+
+    prazo.append();
+    prazo.field("VENCIMENTO").setDateTime(mdfe::DateTime::fromParts(2025, 4, 7));
+    prazo.field("VALOR").setValue(mdfe::Decimal(900));
+    EXPECT_EQ(MensagemDe([&] { prazo.post(); }), kMsgParcelaSoAPrazo);
+    prazo.cancel();
+
+    pag.edit();
+    pag.field("ID_FORMA_PAGAMENTO").setInteger(kFormaPagamentoAPrazo);
+    pag.post();
+    EXPECT_EQ(inteiro(), kMsgSemParcela);
+    m_.linha(prazo, {{"VENCIMENTO", mdfe::DateTime::fromParts(2025, 4, 7)},
+                     {"VALOR", mdfe::Decimal(900)}});
+    EXPECT_EQ(prazo.field("PARCELA").asInteger(), 1);
+    EXPECT_EQ(inteiro(), kSemErro);
+
+    // Back to a single payment, the instalments left behind are refused.
+    pag.edit();
+    pag.field("ID_FORMA_PAGAMENTO").setInteger(kFormaPagamentoAVista);
+    pag.post();
+    EXPECT_EQ(inteiro(), kMsgParcelaSoAPrazo);
+
+    // Removing a payment takes its lists with it.
+    pag.deleteRecord();
+    EXPECT_EQ(m_.numero("SELECT COUNT(*) FROM MDFE_PAGAMENTO_COMP"), 0);
+    EXPECT_EQ(m_.numero("SELECT COUNT(*) FROM MDFE_PAGAMENTO_PRAZO"), 0);
+}
+
+TEST_F(DtmMDFETest, ContractOfTheContractingParty) {
+    m_.novoManifesto();
+    auto& c = d_.tabMDFE_CONTRATANTES;
+    struct Caso {
+        const char* numero;
+        int valor;
+        const char* erro;
+    } const casos[] = {
+        {"CT-2025-01", 0, kMsgContratoIncompleto},
+        {"", 5000, kMsgContratoIncompleto},
+        {"7", 5000, kMsgContratoIncompleto},
+        {"", 0, ""},
+        {"CT-2025-01", 5000, ""},
+    };
+    int n = 0;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.numero);
+        c.append();
+        c.field("CNPJ").setString(n % 2 ? "23259427000104" : "12345678909");
+        if (*k.numero) c.field("CONTRATO_NUMERO").setString(k.numero);
+        if (k.valor) c.field("CONTRATO_VALOR").setValue(mdfe::Decimal(k.valor));
+        EXPECT_EQ(MensagemDe([&] { c.post(); }), *k.erro ? k.erro : kSemErro);
+        if (*k.erro) c.cancel(); else ++n;
+    }
+    EXPECT_EQ(c.recordCount(), 2);
+}
+
 // Documents follow their unloading municipality and units follow their document, in the editing
 // and in the reading sets; inserted rows take their link columns from the master.
 TEST_F(DtmMDFETest, DetailsFollowTheirMasterAndTakeItsLinkColumns) {
@@ -551,10 +676,17 @@ TEST_P(DtmMDFEUnidade, ManifestWithEveryChildRoundTrip) {
         m.linha(d.tabMDFE_AQUA_COMBOIO, {{"ID_COMBOIO", "C1"}, {"BALSA", "B"}});
         m.linha(d.tabMDFE_AQUA_UNID_CARGA, {{"ID_IDENTIFICACAO", "U1"}, {"ID_UNIDADE", 0}});
         m.linha(d.tabMDFE_AQUA_UNID_TRANS, {{"ID_IDENTIFICACAO", "U2"}, {"ID_UNIDADE", 1}});
+        m.linha(d.tabMDFE_PAGAMENTO, {{"CNPJCPF", "12345678909"},
+                                      {"VALOR_CONTRATO", mdfe::Decimal(10)},
+                                      {"ID_FORMA_PAGAMENTO", 1},
+                                      {"PIX", "12345678909"}});
+        m.linha(d.tabMDFE_PAGAMENTO_COMP, {{"ID_TIPO", 3}, {"VALOR", mdfe::Decimal(10)}});
+        m.linha(d.tabMDFE_PAGAMENTO_PRAZO,
+                {{"VENCIMENTO", kAgora}, {"VALOR", mdfe::Decimal(10)}});
     };
-    // One row in each of the 28 tables of a manifest.
+    // One row in each of the 31 tables of a manifest.
     preencher();
-    EXPECT_EQ(linhasDoManifesto(m), 28);
+    EXPECT_EQ(linhasDoManifesto(m), 31);
     m.cnx().RollbackRetaining();
     EXPECT_EQ(linhasDoManifesto(m), 0);
 
@@ -587,6 +719,7 @@ TEST_P(DtmMDFEUnidade, ManifestWithEveryChildRoundTrip) {
     EXPECT_EQ(d.qryMDFE.field("XML_STRING").asString(), "<MDFe/>");
     EXPECT_EQ(d.qryMDFE_SEGUROS_AVERBACAO.field("NAVER").asString(), "AV");
     EXPECT_EQ(d.qryMDFE_NFE_CARGTRANS_LACRE.field("ID_LACRE").asString(), "L2");
+    EXPECT_EQ(d.qryMDFE_PAGAMENTO_PRAZO.field("VALOR").asDecimal(), mdfe::Decimal(10));
     d.qryMDFE.close();
 
     d.tabMDFE.deleteRecord();

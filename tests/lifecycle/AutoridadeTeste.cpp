@@ -82,4 +82,63 @@ std::string ProtocoloMDFe(const std::string& chave, const std::string& digest, i
            "</xMotivo></infProt></protMDFe>";
 }
 
+ServidorHttpsTeste::RespostaSoap Autoridade::Responder(const ServidorHttpsTeste::PedidoSoap& p) {
+    std::lock_guard trava(mutex);
+    const std::string& c = p.corpo;
+    const std::string& acao = p.soapAction;
+    if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
+        chave = TextoEntre(c, "Id=\"MDFe", "\"");
+        digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
+        return {200, RespostaLoteRecebido()};
+    }
+    if (acao.find("mdfeRetRecepcao") != std::string::npos)
+        return {200, RespostaRecibo(104, "Lote processado", ProtMDFe())};
+    if (acao.find("mdfeRecepcaoEvento") != std::string::npos) {
+        eventos.push_back(c);
+        const bool aceito = cStatEvento == 135;
+        return {200,
+                RespostaSoap("mdfeRecepcaoEventoResult",
+                     "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                         "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>"
+                         "SVRS1</verAplic><cOrgao>31</cOrgao><cStat>" +
+                         std::to_string(cStatEvento) + "</cStat><xMotivo>" +
+                         (aceito ? "Evento registrado e vinculado a MDF-e"
+                                 : "Rejeicao: Duplicidade de evento") +
+                         "</xMotivo><chMDFe>" + TextoEntre(c, "<chMDFe>", "</chMDFe>") +
+                         "</chMDFe><tpEvento>" + TextoEntre(c, "<tpEvento>", "</tpEvento>") +
+                         "</tpEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>"
+                         "931250000000099</nProt></infEvento></retEventoMDFe>")};
+    }
+    if (acao.find("mdfeConsultaMDF") != std::string::npos) {
+        std::string corpo = "<retConsSitMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                            "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
+                            std::to_string(cStatConsulta) + "</cStat><xMotivo>Motivo " +
+                            std::to_string(cStatConsulta) + "</xMotivo><cUF>31</cUF>";
+        if (cStatConsulta != 217)
+            corpo += ProtMDFe();
+        if (cStatConsulta == 101) {
+            corpo += "<procEventoMDFe versao=\"3.00\"><retEventoMDFe versao=\"3.00\">"
+                     "<infEvento><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cOrgao>31"
+                     "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+                     "<chMDFe>" +
+                     chave +
+                     "</chMDFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                     "<dhRegEvento>2025-03-09T11:00:00-03:00</dhRegEvento><nProt>"
+                     "931250000000777</nProt></infEvento></retEventoMDFe></procEventoMDFe>";
+        }
+        return {200, RespostaSoap("mdfeConsultaMDFResult", corpo + "</retConsSitMDFe>")};
+    }
+    if (acao.find("mdfeStatusServico") != std::string::npos) {
+        return {200, RespostaSoap("mdfeStatusServicoMDFResult",
+                          "<retConsStatServMDFe versao=\"3.00\" xmlns=\"" + kNS +
+                              "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
+                              std::to_string(cStatStatus) +
+                              "</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>31</cUF>"
+                              "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed>"
+                              "</retConsStatServMDFe>")};
+    }
+    return {500, "servico desconhecido: " + acao};
+}
+
 } // namespace varmet::testing

@@ -10,7 +10,9 @@
 #include "BancoManifestos.h"
 #include "tests/engine/ServidoresTeste.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace varmet::testing {
 
@@ -27,5 +29,19 @@ std::string RespostaLoteRecebido();
 std::string RespostaRecibo(int cStat, const std::string& xMotivo, const std::string& protocolos);
 std::string ProtocoloMDFe(const std::string& chave, const std::string& digest, int cStat = 100,
                           const std::string& xMotivo = "Autorizado o uso do MDF-e");
+
+// The authority on loopback: authorises what it receives, registers events with the configured
+// status, answers the situation query and the service status with the configured status.
+struct Autoridade {
+    std::mutex mutex;
+    int cStatEvento = 135;
+    int cStatConsulta = 100;
+    int cStatStatus = 107;
+    std::string chave, digest;
+    std::vector<std::string> eventos; // bodies of the event requests
+
+    std::string ProtMDFe() const { return ProtocoloMDFe(chave, digest); }
+    ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p);
+};
 
 } // namespace varmet::testing

@@ -151,7 +151,24 @@ int BancoManifestos::rodoviarioCompleto() {
     linha(d.tabMDFE_UF_PERCURSO, {{"ID_UF", "PR"}, {"DTHR", hora(9)}});
     linha(d.tabMDFE_UF_PERCURSO, {{"ID_UF", "SP"}, {"DTHR", hora(8)}});
     linha(d.tabMDFE_CIOT, {{"CIOT", "123456789012"}, {"CNPJ", "123.456.789-09"}});
-    linha(d.tabMDFE_CONTRATANTES, {{"CNPJ", " 12.abc.345/01de-35 "}});
+    linha(d.tabMDFE_CONTRATANTES, {{"CNPJ", " 12.abc.345/01de-35 "}, {"NOME", " CONTRATANTE SA "},
+                                   {"CONTRATO_NUMERO", "CT-77"}, {"CONTRATO_VALOR", dec("90000.00")}});
+    // A single payment to a PIX key, with an advance, and one in two instalments to a bank.
+    linha(d.tabMDFE_PAGAMENTO, {{"NOME", " CONTRATANTE SA "}, {"CNPJCPF", "23.259.427/0001-04"},
+                                {"VALOR_CONTRATO", dec("3000.00")}, {"ALTO_DESEMPENHO", "S"},
+                                {"VALOR_ADIANTAMENTO", dec("500.00")},
+                                {"ANTECIPA_ADIANTAMENTO", "S"}, {"PIX", " +5531999990000 "}});
+    linha(d.tabMDFE_PAGAMENTO_COMP, {{"ID_TIPO", 3}, {"VALOR", dec("2800.00")}});
+    linha(d.tabMDFE_PAGAMENTO_COMP, {{"ID_TIPO", 4}, {"VALOR", dec("200.00")},
+                                     {"DESCRICAO", "CARGA E DESCARGA"}});
+    linha(d.tabMDFE_PAGAMENTO, {{"CNPJCPF", "123.456.789-09"}, {"VALOR_CONTRATO", dec("1000.00")},
+                                {"ID_FORMA_PAGAMENTO", 1}, {"ID_TIPO_ANTECIPACAO", 1},
+                                {"BANCO", "001"}, {"AGENCIA", "1234-5"}});
+    linha(d.tabMDFE_PAGAMENTO_COMP, {{"ID_TIPO", 0}, {"VALOR", dec("1000.00")}});
+    linha(d.tabMDFE_PAGAMENTO_PRAZO, {{"VENCIMENTO", mdfe::DateTime::fromParts(2025, 4, 7)},
+                                      {"VALOR", dec("600.00")}});
+    linha(d.tabMDFE_PAGAMENTO_PRAZO, {{"VENCIMENTO", mdfe::DateTime::fromParts(2025, 5, 7)},
+                                      {"VALOR", dec("400.00")}});
     linha(d.tabMDFE_VALEPEDAGIO, {{"CNPJFORN", "23.259.427/0001-04"}, {"CNPJPG", "123.456.789-09"},
                                   {"NCOMPRA", "00-77"}, {"VALOR", dec("12.50")}});
     linha(d.tabMDFE_REBOQUE, {{"INTT", " R1 "}, {"PLACA", "reb 1a23"}, {"ID_TIPO_RODADO", 2},

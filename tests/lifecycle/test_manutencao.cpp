@@ -51,77 +51,7 @@ namespace {
 
 const std::string kNS = "http://www.portalfiscal.inf.br/mdfe";
 
-// The authority on loopback: authorises what it receives, registers events with the configured
-// status, answers the situation query and the service status with the configured status.
-struct Autoridade {
-    std::mutex mutex;
-    int cStatEvento = 135;
-    int cStatConsulta = 100;
-    int cStatStatus = 107;
-    std::string chave, digest;
-    std::vector<std::string> eventos; // bodies of the event requests
-
-    std::string ProtMDFe() const { return vt::ProtocoloMDFe(chave, digest); }
-
-    ServidorHttpsTeste::RespostaSoap Responder(const ServidorHttpsTeste::PedidoSoap& p) {
-        std::lock_guard trava(mutex);
-        const std::string& c = p.corpo;
-        const std::string& acao = p.soapAction;
-        if (acao.find("mdfeRecepcaoLote") != std::string::npos) {
-            chave = TextoEntre(c, "Id=\"MDFe", "\"");
-            digest = TextoEntre(c, "<DigestValue>", "</DigestValue>");
-            return {200, vt::RespostaLoteRecebido()};
-        }
-        if (acao.find("mdfeRetRecepcao") != std::string::npos)
-            return {200, vt::RespostaRecibo(104, "Lote processado", ProtMDFe())};
-        if (acao.find("mdfeRecepcaoEvento") != std::string::npos) {
-            eventos.push_back(c);
-            const bool aceito = cStatEvento == 135;
-            return {200,
-                    RespostaSoap("mdfeRecepcaoEventoResult",
-                         "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                             "\"><infEvento Id=\"ID931250000000099\"><tpAmb>2</tpAmb><verAplic>"
-                             "SVRS1</verAplic><cOrgao>31</cOrgao><cStat>" +
-                             std::to_string(cStatEvento) + "</cStat><xMotivo>" +
-                             (aceito ? "Evento registrado e vinculado a MDF-e"
-                                     : "Rejeicao: Duplicidade de evento") +
-                             "</xMotivo><chMDFe>" + TextoEntre(c, "<chMDFe>", "</chMDFe>") +
-                             "</chMDFe><tpEvento>" + TextoEntre(c, "<tpEvento>", "</tpEvento>") +
-                             "</tpEvento><nSeqEvento>1</nSeqEvento>"
-                             "<dhRegEvento>2025-03-08T10:00:05-03:00</dhRegEvento><nProt>"
-                             "931250000000099</nProt></infEvento></retEventoMDFe>")};
-        }
-        if (acao.find("mdfeConsultaMDF") != std::string::npos) {
-            std::string corpo = "<retConsSitMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
-                                std::to_string(cStatConsulta) + "</cStat><xMotivo>Motivo " +
-                                std::to_string(cStatConsulta) + "</xMotivo><cUF>31</cUF>";
-            if (cStatConsulta != 217)
-                corpo += ProtMDFe();
-            if (cStatConsulta == 101) {
-                corpo += "<procEventoMDFe versao=\"3.00\"><retEventoMDFe versao=\"3.00\">"
-                         "<infEvento><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cOrgao>31"
-                         "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
-                         "<chMDFe>" +
-                         chave +
-                         "</chMDFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-                         "<dhRegEvento>2025-03-09T11:00:00-03:00</dhRegEvento><nProt>"
-                         "931250000000777</nProt></infEvento></retEventoMDFe></procEventoMDFe>";
-            }
-            return {200, RespostaSoap("mdfeConsultaMDFResult", corpo + "</retConsSitMDFe>")};
-        }
-        if (acao.find("mdfeStatusServico") != std::string::npos) {
-            return {200, RespostaSoap("mdfeStatusServicoMDFResult",
-                              "<retConsStatServMDFe versao=\"3.00\" xmlns=\"" + kNS +
-                                  "\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><cStat>" +
-                                  std::to_string(cStatStatus) +
-                                  "</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>31</cUF>"
-                                  "<dhRecbto>2025-03-07T09:05:02-03:00</dhRecbto><tMed>1</tMed>"
-                                  "</retConsStatServMDFe>")};
-        }
-        return {500, "servico desconhecido: " + acao};
-    }
-};
+using vt::Autoridade;
 
 // A DAMDFE that writes a small stand-in PDF per manifest where the engine asks for it.
 class DAMDFeArquivo : public engine::TDAMDFeClass {
@@ -218,7 +148,8 @@ TEST(AcoesPorSituacao, FollowTheStoredSituation) {
     A aberto;
     aberto.alterar = aberto.excluir = aberto.enviar = aberto.visualizar = aberto.imprimir = true;
     A autorizado;
-    autorizado.cancelar = autorizado.encerrar = autorizado.consultar = autorizado.exportarPdf =
+    autorizado.cancelar = autorizado.encerrar = autorizado.eventosViagem = autorizado.consultar =
+        autorizado.exportarPdf =
         autorizado.exportarXml = autorizado.visualizar = autorizado.imprimir = true;
     A cancelado;
     cancelado.consultar = cancelado.visualizar = cancelado.imprimir = true;

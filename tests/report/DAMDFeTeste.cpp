@@ -58,6 +58,17 @@ void EventoParaImpressao(TInfEventoCollectionItem& evento, TpcnTpEvento tipo, co
     case TpcnTpEvento::tePagamentoOperacao:
         det.nProt = "935240000012345";
         break;
+    case TpcnTpEvento::teInclusaoDFe:
+        det.nProt = "935240000012345";
+        det.cMunCarrega = 3304557;
+        det.xMunCarrega = "Rio de Janeiro";
+        for (int i = 1; i <= 2; ++i) {
+            auto& doc = det.infDoc.New();
+            doc.cMunDescarga = 3550308;
+            doc.xMunDescarga = "São Paulo";
+            doc.chNFe = std::string(43, '3') + std::to_string(i);
+        }
+        break;
     default:
         break;
     }

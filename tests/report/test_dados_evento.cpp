@@ -51,6 +51,14 @@ TEST(DadosEvento, TitulosEDescricaoPorTipo) {
          "indicada abaixo.",
          "CONSULTE A AUTENTICIDADE DO PAGAMENTO DA OPERAÇÃO NO SITE DA SEFAZ AUTORIZADORA.",
          {"Protocolo do MDFe Pago: 935240000012345"}},
+        {TpcnTpEvento::teInclusaoDFe,
+         "INCLUSÃO DE DF-e",
+         "Não possui valor fiscal, simples representação da Inclusão de DF-e indicada abaixo.",
+         "CONSULTE A AUTENTICIDADE DA INCLUSÃO DE DF-e NO SITE DA SEFAZ AUTORIZADORA.",
+         {"Protocolo do MDFe          : 935240000012345",
+          "Município de Carregamento  : 3304557 - Rio de Janeiro",
+          "NF-e incluídas             : 2",
+          "NF-e " + std::string(43, '3') + "1 - descarregamento em São Paulo e outras"}},
     };
     mdfe::TMDFe m;
     ManifestoParaImpressao(m, Situacao::Autorizado);
@@ -73,7 +81,7 @@ TEST(DadosEvento, TitulosEDescricaoPorTipo) {
     // Kinds without a layout of their own: no description band in production, the band with
     // only the stamp in homologation.
     mdfe::TInfEventoCollectionItem outro;
-    EventoParaImpressao(outro, TpcnTpEvento::teInclusaoDFe, m);
+    EventoParaImpressao(outro, TpcnTpEvento::teConfirmaServMDFe, m);
     outro.InfEvento.tpAmb = mdfe::TpcnTipoAmbiente::taProducao;
     auto d = MontarDadosEvento(outro, &m, conf, kAgora);
     EXPECT_FALSE(d.mostraDescricao);
