@@ -28,6 +28,7 @@
 #include "screens/mdfe/FrmMDFEmanutencao.h"
 #include "screens/mdfe/FrmXMLgeracao.h"
 #include "tests/lifecycle/BancoManifestos.h"
+#include "tests/screens/TelaMDFETeste.h"
 #include "tests/support/qt/AjusteTelas.h"
 #include "ui/DataSetModel.h"
 #include "ui/FrmDefaultCadastro.h"
@@ -250,9 +251,16 @@ TEST(TelasManifesto, CadastroEFormulariosDasListas) {
         Conferir(doc, "mdfe-cte");
         NoDialogo([](QDialog& u) {
             auto& unidade = dynamic_cast<screens::TfrmMDFEunidTransporteCADASTRO&>(u);
+            unidade.edtID_IDENTIFICACAO->setText("ABC1D23");
+            Escolher(*unidade.cbxID_TIPO, 1);
             Conferir(unidade, "mdfe-cte-unidade-transporte");
-            NoDialogo([](QDialog& c) { Conferir(c, "mdfe-cte-unidade-carga"); });
+            bool carga = false;
+            NoDialogo([&carga](QDialog& c) {
+                carga = dynamic_cast<screens::TfrmMDFEunidCargaCADASTRO*>(&c) != nullptr;
+                Conferir(c, "mdfe-cte-unidade-carga");
+            });
             unidade.lstCargTrans.btnIncluir->click();
+            EXPECT_TRUE(carga);
         });
         doc.lstUnidTrans.btnIncluir->click();
     });
