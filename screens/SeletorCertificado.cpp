@@ -7,8 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varmet::screens {
 
@@ -55,6 +58,12 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
         }
     }
     grade->resizeColumnsToContents();
+    // Wide enough for every column whole (the serial number is long), within a laptop screen.
+    int colunas = 0;
+    for (int j = 0; j < kColunas; ++j) colunas += grade->columnWidth(j);
+    const int precisa = colunas + 2 * grade->frameWidth() +
+                        grade->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * 12;
+    resize(std::clamp(precisa, width(), 1340), height());
     layout->addWidget(grade, 1);
     lblAviso = new QLabel(this);
     lblAviso->setObjectName("lblAviso");

@@ -1,7 +1,8 @@
 // Every screen of the program on the most common laptop screen (1366 × 768), with Qt's texts in
 // Portuguese as the program runs: no caption clipped (text width from the font metrics against
 // its widget), no widget squeezed below its minimum size hint, every dialog inside the screen.
-// VARMET_TELAS_PNG=<folder> saves a picture of each screen there for a person to look at.
+// VARMET_TELAS_PNG=<folder> saves a picture of each screen there for a person to look at (run
+// under xvfb-run with QT_QPA_PLATFORM=xcb, the whole screen).
 
 #include "app/BarraNavegacao.h"
 #include "app/FrmPrincipal.h"
@@ -27,6 +28,7 @@
 #include "screens/mdfe/FrmMDFEmanutencao.h"
 #include "screens/mdfe/FrmXMLgeracao.h"
 #include "tests/lifecycle/BancoManifestos.h"
+#include "tests/screens/TelaMDFETeste.h"
 #include "tests/support/qt/AjusteTelas.h"
 #include "ui/DataSetModel.h"
 #include "ui/FrmDefaultCadastro.h"
@@ -36,6 +38,9 @@
 #include "ui/Traducoes.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,7 +80,11 @@ void Conferir(QWidget& janela, const std::string& nome, const QSize& tela = kTel
     EXPECT_TRUE(problemas.isEmpty()) << nome << ":\n" << problemas.join('\n').toStdString();
     if (const char* pasta = std::getenv("VARMET_TELAS_PNG")) {
         fs::create_directories(pasta);
-        janela.grab().save(QString::fromStdString((fs::path(pasta) / (nome + ".png")).string()));
+        // On a real display (Xvfb) the whole screen, as a person sees it; offscreen the window.
+        const QPixmap imagem = QGuiApplication::platformName() == "xcb"
+                                   ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                   : janela.grab();
+        imagem.save(QString::fromStdString((fs::path(pasta) / (nome + ".png")).string()));
     }
 }
 
@@ -92,15 +101,27 @@ void NoDialogo(std::function<void(QDialog&)> acao) {
     });
 }
 
-// Each tab of every tab widget of the window in turn (nested ones too), checked and pictured.
-void ConferirAbas(QWidget& janela, const std::string& nome) {
-    const auto abas = janela.findChildren<QTabWidget*>();
+// The tab widgets below `raiz` that no other tab widget below it holds.
+QList<QTabWidget*> AbasDe(QWidget& raiz) {
+    QList<QTabWidget*> r;
+    for (QTabWidget* t : raiz.findChildren<QTabWidget*>()) {
+        QWidget* p = t->parentWidget();
+        while (p != &raiz && !qobject_cast<QTabWidget*>(p)) p = p->parentWidget();
+        if (p == &raiz) r << t;
+    }
+    return r;
+}
+
+// Every tab of the window in turn, the tabs of tabs too, each checked and pictured.
+void ConferirAbas(QWidget& janela, const std::string& nome, QWidget* raiz = nullptr) {
+    const QList<QTabWidget*> abas = AbasDe(raiz ? *raiz : janela);
     if (abas.isEmpty()) return Conferir(janela, nome);
     for (QTabWidget* t : abas) {
         for (int i = 0; i < t->count(); ++i) {
-            if (!t->isTabVisible(i) || !t->isVisibleTo(&janela)) continue;
+            if (!t->isTabVisible(i)) continue;
             t->setCurrentIndex(i);
-            Conferir(janela, nome + "-" + t->objectName().toStdString() + "-" + std::to_string(i));
+            ConferirAbas(janela, nome + "-" + t->objectName().toStdString() + "-" + std::to_string(i),
+                         t->widget(i));
         }
         t->setCurrentIndex(0);
     }
@@ -230,9 +251,16 @@ TEST(TelasManifesto, CadastroEFormulariosDasListas) {
         Conferir(doc, "mdfe-cte");
         NoDialogo([](QDialog& u) {
             auto& unidade = dynamic_cast<screens::TfrmMDFEunidTransporteCADASTRO&>(u);
+            unidade.edtID_IDENTIFICACAO->setText("ABC1D23");
+            Escolher(*unidade.cbxID_TIPO, 1);
             Conferir(unidade, "mdfe-cte-unidade-transporte");
-            NoDialogo([](QDialog& c) { Conferir(c, "mdfe-cte-unidade-carga"); });
+            bool carga = false;
+            NoDialogo([&carga](QDialog& c) {
+                carga = dynamic_cast<screens::TfrmMDFEunidCargaCADASTRO*>(&c) != nullptr;
+                Conferir(c, "mdfe-cte-unidade-carga");
+            });
             unidade.lstCargTrans.btnIncluir->click();
+            EXPECT_TRUE(carga);
         });
         doc.lstUnidTrans.btnIncluir->click();
     });

@@ -139,6 +139,16 @@ void Grade(const QTableView& g, const QWidget& janela, QStringList& problemas) {
         if (precisa > h.sectionSize(i)) {
             problemas << Problema(g, janela, "coluna \"" + titulo + "\"", precisa, h.sectionSize(i));
         }
+        // The rows in view: a value cut short (elided) in its cell.
+        const int margem = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+        for (int r = 0; r < std::min(g.model()->rowCount(), 50); ++r) {
+            if (g.isRowHidden(r)) continue;
+            const QString texto = g.model()->index(r, i).data().toString();
+            const int largura = g.fontMetrics().horizontalAdvance(texto) + margem;
+            if (!texto.contains('\n') && largura > h.sectionSize(i)) {
+                problemas << Problema(g, janela, "célula \"" + texto + "\"", largura, h.sectionSize(i));
+            }
+        }
     }
 }
 
