@@ -4,6 +4,7 @@
 #include "config/ProgramFolder.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
+#include "data/SinaisEncerramento.h"
 
 #include <exception>
 #include <filesystem>
@@ -20,9 +21,7 @@ void uso() {
                  "  versao     mostra a versão do esquema do banco e a deste programa\n";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int executar(int argc, char** argv) {
     using namespace varmet;
     if (argc != 2) {
         uso();
@@ -70,4 +69,13 @@ int main(int argc, char** argv) {
         std::cerr << "varmet-db: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A signal undoes the step in progress (each step is one transaction) and ends with status
+    // 128 + signal.
+    const varmet::data::EncerramentoLinhaDeComando encerramento("varmet-db");
+    return encerramento.statusFinal(executar(argc, argv));
 }
