@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,6 +41,24 @@ int aoDesligarFirebird(const int motivo, const int mascara, void*) {
                : 0;
 }
 
+const struct sigaction& acaoPropria() {
+    static const struct sigaction acao = [] {
+        struct sigaction a = {};
+        a.sa_handler = aoSinal;
+        sigemptyset(&a.sa_mask);
+        a.sa_flags = SA_RESTART;
+        return a;
+    }();
+    return acao;
+}
+
+sigset_t conjuntoDosSinais() {
+    sigset_t conjunto;
+    sigemptyset(&conjunto);
+    for (const int sinal : kSinais) sigaddset(&conjunto, sinal);
+    return conjunto;
+}
+
 void registrarNoFirebird() {
     static std::once_flag registrado;
     std::call_once(registrado, [] {
@@ -64,14 +83,35 @@ SinaisEncerramento::SinaisEncerramento() {
     leitura_ = fds[0];
     escrita_ = fds[1];
     registrarNoFirebird();
-    struct sigaction acao = {};
-    acao.sa_handler = aoSinal;
-    sigemptyset(&acao.sa_mask);
-    acao.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i) ::sigaction(kSinais[i], &acao, &anteriores_[i]);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSinais[i], &acaoPropria(), &anteriores_[i]);
+    const sigset_t conjunto = conjuntoDosSinais();
+    pthread_sigmask(SIG_BLOCK, &conjunto, &mascaraAnterior_);
+    receptor_ = std::thread([this, conjunto] {
+        for (;;) {
+            int sinal = 0;
+            if (sigwait(&conjunto, &sinal) != 0) continue;
+            if (parando_.load()) return;
+            const auto byte = static_cast<unsigned char>(sinal);
+            [[maybe_unused]] const auto n = ::write(escrita_, &byte, 1);
+        }
+    });
+}
+
+void SinaisEncerramento::Reassumir() {
+    if (escritaAtiva.load() < 0) return;
+    for (const int sinal : kSinais) {
+        struct sigaction atual = {};
+        if (::sigaction(sinal, nullptr, &atual) == 0 && atual.sa_handler != aoSinal) {
+            ::sigaction(sinal, &acaoPropria(), nullptr);
+        }
+    }
 }
 
 SinaisEncerramento::~SinaisEncerramento() {
+    parando_.store(true);
+    pthread_kill(receptor_.native_handle(), SIGHUP);
+    receptor_.join();
+    pthread_sigmask(SIG_SETMASK, &mascaraAnterior_, nullptr);
     for (int i = 0; i < 3; ++i) ::sigaction(kSinais[i], &anteriores_[i], nullptr);
     escritaAtiva.store(-1);
     ::close(leitura_);

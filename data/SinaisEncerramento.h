@@ -4,14 +4,19 @@
 // SIGHUP (terminal closed) — turned into a descriptor a loop can wait on, so that the program ends
 // through its ordinary path: pending database work rolled back, databases detached.
 //
-// The handler only writes the signal number to a pipe (async-signal-safe); the program reads it
-// where it is safe to act: the desktop program from its event loop (a QSocketNotifier on
+// The signals are blocked in the thread that builds the instance (and so in every thread it
+// starts afterwards: build it first in main) and taken by a thread of its own with sigwait, which
+// writes the signal number to a pipe; no other thread is ever interrupted by them (an embedded
+// Firebird engine interrupted inside its shared-memory work never detaches). A handler that only
+// writes to the pipe covers threads started before. The program reads the pipe where it is safe
+// to act: the desktop program from its event loop (a QSocketNotifier on
 // `descritor()`), the command-line tools through `EncerramentoLinhaDeComando`.
 //
 // The Firebird client library installs its own SIGINT/SIGTERM handlers on the first attachment
-// and, on a signal, shuts every attachment down behind the program's back. While an instance
-// exists, that shutdown is refused through the library's shutdown callback (its handler still
-// passes the signal on to ours), so the program decides how to end.
+// and, on a signal, shuts every attachment down behind the program's back (a later detach of
+// the embedded database then never returns). While an instance exists, Connection takes the
+// signals back after each attachment (`Reassumir`), and a library shutdown started by a signal
+// in between is refused through its shutdown callback, so the program decides how to end.
 //
 // One instance per process at a time (the handler reaches its pipe through a process-wide
 // descriptor); a second one throws std::logic_error.
@@ -35,6 +40,8 @@ public:
     int descritor() const { return leitura_; }
     // The signal received (taken from the pipe), or 0 when none is pending.
     int sinalRecebido();
+    // Installs the handlers again where a library replaced them; nothing without an instance.
+    static void Reassumir();
 
 private:
     friend class EncerramentoLinhaDeComando;
@@ -43,6 +50,9 @@ private:
     int leitura_ = -1;
     int escrita_ = -1;
     struct sigaction anteriores_[3] = {};
+    sigset_t mascaraAnterior_ = {};
+    std::atomic<bool> parando_{false};
+    std::thread receptor_;
 };
 
 // For the command-line tools: a thread waits for a signal, then shuts the Firebird attachments

@@ -1,10 +1,13 @@
 // Child of the signal tests: the desktop program started as its main() does, with one company
-// committed and a second one written but not committed when it reaches its event loop.
+// committed and a second one written but not committed; it says "pronto" from inside its event
+// loop, so the signal arrives while the loop runs.
 
 #include "app/Aplicacao.h"
 #include "app/Programa.h"
 #include "data/DtmDefault.h"
 #include "ui/DialogosQt.h"
+
+#include <QTimer>
 
 #include <iostream>
 
@@ -17,6 +20,6 @@ int main(int argc, char** argv) {
     cnx.execute("INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, ID_CIDADES_UF) VALUES (1, 'Gravada', 'MG')");
     cnx.Commit();
     cnx.execute("INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, ID_CIDADES_UF) VALUES (2, 'Pendente', 'MG')");
-    std::cout << "pronto" << std::endl;
+    QTimer::singleShot(0, [] { std::cout << "pronto" << std::endl; });
     return programa.Rodar();
 }
