@@ -1,5 +1,6 @@
 #include "tests/data/DbTestSupport.h"
 
+#include "tests/data/ColunaTeste.h"
 #include "tests/support/ProcessoFilho.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 
 #include "data/Connection.h"
 #include "data/ConnectionParams.h"
-#include "data/DataSet.h"
 #include "data/Schema.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -15,7 +14,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace varmet::testing {
 
@@ -89,17 +87,5 @@ private:
     TempProgramFolder folder_;
     data::ConnectionParams params_;
 };
-
-// The first column of every row a query returns, as text (a fresh connection of its own).
-inline std::vector<std::string> Coluna(const data::ConnectionParams& params, const std::string& sql) {
-    data::Connection c;
-    c.open(params);
-    data::DataSet q(c);
-    q.setSql(sql);
-    q.open();
-    std::vector<std::string> r;
-    for (q.first(); !q.eof(); q.next()) r.push_back(q.field(0).asString());
-    return r;
-}
 
 } // namespace varmet::testing
