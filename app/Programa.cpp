@@ -12,6 +12,7 @@
 #include "ui/FrmDefaultConsulta.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 namespace varmet::app {
 
@@ -62,6 +63,16 @@ bool Programa::Iniciar(config::Dialogos& dialogos) {
 
 int Programa::Executar(config::Dialogos& dialogos) {
     if (!Iniciar(dialogos)) return 1;
+    return Rodar();
+}
+
+int Programa::Rodar() {
+    // Leaving the loops (modal ones too: a loop started afterwards returns at once) lets every
+    // screen unwind; Encerrar then rolls back and detaches.
+    QSocketNotifier aviso(sinais_.descritor(), QSocketNotifier::Read);
+    QObject::connect(&aviso, &QSocketNotifier::activated, [this] {
+        if (sinais_.sinalRecebido() != 0) QCoreApplication::exit(0);
+    });
     frmPrincipal_->show();
     const int status = QApplication::exec();
     Encerrar();

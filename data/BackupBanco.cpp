@@ -1,6 +1,7 @@
 #include "data/BackupBanco.h"
 
 #include "data/ConnectionParams.h"
+#include "data/SinaisEncerramento.h"
 #include "data/fb/Fb.h"
 
 #include <ibase.h>
@@ -97,6 +98,7 @@ void ExecutarBackup(const ParametrosBackup& p,
                            static_cast<unsigned short>(anexar.size()), anexar.data())) {
         falhar(status, contexto);
     }
+    SinaisEncerramento::Reassumir();  // the client library took SIGTERM and SIGINT
     if (isc_service_start(status, &svc, nullptr, static_cast<unsigned short>(iniciar.size()),
                           iniciar.data())) {
         falhar(status, contexto);

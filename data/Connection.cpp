@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/Command.h"
+#include "data/SinaisEncerramento.h"
 #include "data/SqlText.h"
 #include "data/fb/Fb.h"
 
@@ -72,6 +73,7 @@ void Connection::open(const ConnectionParams& params, bool switchOnForcedWrites)
         std::unique_ptr<IProvider, fb::ReleaseOnly<IProvider>> guard(provider);
         impl_->fb.attachment_.reset(provider->attachDatabase(
             st.get(), params.attachString().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
+        SinaisEncerramento::Reassumir();  // the client library took SIGTERM and SIGINT
     } catch (const FbException& e) {
         throw fb::ToDatabaseError(
             e, "Não foi possível conectar ao banco de dados \"" + params.describe() + "\".");
@@ -102,6 +104,7 @@ void Connection::create(const ConnectionParams& params) {
         std::unique_ptr<IProvider, fb::ReleaseOnly<IProvider>> guard(provider);
         impl_->fb.attachment_.reset(provider->createDatabase(
             st.get(), params.attachString().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
+        SinaisEncerramento::Reassumir();
     } catch (const FbException& e) {
         throw fb::ToDatabaseError(
             e, "Não foi possível criar o banco de dados \"" + params.describe() + "\".");

@@ -7,7 +7,18 @@ GeradorPdfDAMDFe& gerador() {
     static GeradorPdfDAMDFe g;
     return g;
 }
+RepasseParaPintura& repasse() {
+    static RepasseParaPintura r;
+    return r;
+}
 } // namespace
+
+bool RegistrarRepasseParaPintura(RepasseParaPintura r) {
+    repasse() = std::move(r);
+    return true;
+}
+
+const RepasseParaPintura& RepassePintura() { return repasse(); }
 
 bool RegistrarPdfDAMDFe(GeradorPdfDAMDFe g) {
     gerador() = std::move(g);

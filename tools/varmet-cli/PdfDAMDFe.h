@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace varmet::data {
 class TdtmMDFE;
@@ -24,6 +25,16 @@ using GeradorPdfDAMDFe = std::function<std::string(data::TdtmMDFE& dtm, const li
 bool RegistrarPdfDAMDFe(GeradorPdfDAMDFe gerador);
 // Empty when the tool was built without the painting layer.
 const GeradorPdfDAMDFe& PdfDAMDFe();
+
+struct Contexto;
+
+// In a tool built without the painting layer, a command that needs it is handed over whole (its
+// words and ctx.args) to the painting twin; the result is the twin's exit status.
+using RepasseParaPintura = std::function<int(Contexto& ctx, const std::vector<std::string>& palavras)>;
+
+bool RegistrarRepasseParaPintura(RepasseParaPintura repasse);
+// Empty when there is no painting twin to hand over to.
+const RepasseParaPintura& RepassePintura();
 
 inline constexpr const char* kMsgSemPdf =
     "Este varmet-cli foi construído sem a impressão do DAMDFE: a opção --pdf não está disponível.";

@@ -1,5 +1,7 @@
 #include "Comando.h"
 
+#include "data/SinaisEncerramento.h"
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -35,10 +37,7 @@ int ajuda(std::ostream& out) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int executar(const std::vector<std::string>& args) {
     if (args.empty()) {
         ajuda(std::cerr);
         return 2;
@@ -70,4 +69,12 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << '\n';
         return 2;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A signal undoes what a command had not committed and ends with status 128 + signal.
+    const varmet::data::EncerramentoLinhaDeComando encerramento("varmet-cli");
+    return encerramento.statusFinal(executar(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -39,6 +39,8 @@ int enviar(Contexto& ctx) {
         ctx.err << kUso;
         return kErro;
     }
+    // The DAMDFE needs the painting layer: the whole command goes to the twin that has it.
+    if (o->tem("--pdf") && !PdfDAMDFe() && RepassePintura()) return RepassePintura()(ctx, {"mdfe", "enviar"});
     return Executar(ctx, o->tem("--json"), [&](std::ostream& texto) {
         if (o->tem("--pdf") && !PdfDAMDFe()) throw ErroComando(kErro, kMsgSemPdf);
         SessaoMDFe s(id->empresa);

@@ -4,6 +4,7 @@
 #include "config/ProgramFolder.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
+#include "data/SinaisEncerramento.h"
 
 #include <exception>
 #include <iostream>
@@ -25,9 +26,7 @@ std::string Linhas(std::string texto) {
     return texto;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int executar(int argc, char** argv) {
     using namespace varmet;
     if (argc != 2) {
         uso();
@@ -75,4 +74,13 @@ int main(int argc, char** argv) {
         std::cerr << "varmet-db: " << e.what() << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A signal undoes the step in progress (each step is one transaction) and ends with status
+    // 128 + signal.
+    const varmet::data::EncerramentoLinhaDeComando encerramento("varmet-db");
+    return encerramento.statusFinal(executar(argc, argv));
 }

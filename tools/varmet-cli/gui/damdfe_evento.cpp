@@ -3,6 +3,7 @@
 // the manifest of the same key when its file is given, and prints the file name.
 
 #include "tools/varmet-cli/Comando.h"
+#include "tools/varmet-cli/ComandosDamdfe.h"
 #include "tools/varmet-cli/gui/AplicacaoGui.h"
 
 #include "engine/Manifestos.h"
@@ -60,8 +61,7 @@ int evento(varmet::cli::Contexto& ctx) {
 }
 
 const bool registrado = varmet::cli::RegistrarComando(
-    {{"damdfe", "evento"},
-     "damdfe evento ARQUIVO [--mdfe M] [--pasta P]   grava o relatório de um evento em PDF",
+    {{"damdfe", "evento"}, varmet::cli::kAjudaDamdfeEvento,
      evento});
 
 } // namespace

@@ -2,6 +2,7 @@
 // each MDF-e of an MDF-e or mdfeProc file as PDF (key + "-mdfe.pdf") and prints the file names.
 
 #include "tools/varmet-cli/Comando.h"
+#include "tools/varmet-cli/ComandosDamdfe.h"
 #include "tools/varmet-cli/gui/AplicacaoGui.h"
 
 #include "engine/Manifestos.h"
@@ -63,6 +64,6 @@ int pdf(varmet::cli::Contexto& ctx) {
 }
 
 const bool registrado = varmet::cli::RegistrarComando(
-    {{"damdfe", "pdf"}, "damdfe pdf ARQUIVO [--pasta P]   grava o DAMDFE de um MDF-e em PDF", pdf});
+    {{"damdfe", "pdf"}, varmet::cli::kAjudaDamdfePdf, pdf});
 
 } // namespace
