@@ -257,6 +257,15 @@ std::vector<std::string> versao4() {
     };
 }
 
+// A3 certificates: the setting names a certificate on a token by its PKCS#11 URI (longer than
+// a serial number), and the PKCS#11 module that reaches the tokens is kept beside it.
+std::vector<std::string> versao5() {
+    return {
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN CERTIFICADO_NUMERO TYPE VARCHAR(1000)",
+        "ALTER TABLE CERTIFICADO_CONFIG ADD PKCS11_MODULO VARCHAR(500)",
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -404,6 +413,7 @@ const std::vector<Migracao>& MigracoesEsquema() {
         {4, "NF-e: vários lacres por unidade de transporte e unidades de carga identificadas "
             "por texto; nome da balsa com 60 caracteres",
          versao4()},
+        {5, "Certificados A3: endereço PKCS#11 do certificado e módulo do token", versao5()},
     };
     return migracoes;
 }

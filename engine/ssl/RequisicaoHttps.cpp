@@ -335,7 +335,8 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION,
                      SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
-    detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3};
+    detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3,
+                            CertificadoToken.ChaveNoToken() ? &CertificadoToken : nullptr};
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
     if (!CertificadoPem.empty() && !ChaveDer.empty()) {
