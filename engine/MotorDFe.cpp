@@ -78,10 +78,7 @@ void TMotorDFe::SetDialogos(config::Dialogos* dialogos) {
         ssl_.PedirPin = nullptr;
         return;
     }
-    ssl_.PedirPin = [dialogos](const std::string& token) {
-        return dialogos->pedirSenha("Digite o PIN do token \"" + token + "\" para usar o certificado digital:",
-                                    "PIN do Certificado");
-    };
+    ssl_.PedirPin = PinPorDialogos(*dialogos);
 }
 
 void TMotorDFe::FazerLog(const std::string& msg, bool& tratado) {

@@ -135,6 +135,13 @@ bool EhUriPkcs11(std::string_view valor) {
                                            [](char a, char b) { return std::tolower(a) == b; });
 }
 
+PedidoPin PinPorDialogos(config::Dialogos& dialogos) {
+    return [&dialogos](const std::string& token) {
+        return dialogos.pedirSenha("Digite o PIN do token \"" + token + "\" para usar o certificado digital:",
+                                   "PIN do Certificado");
+    };
+}
+
 std::string MensagemFalhaLogin(const std::string& rotulo, const EstadoPin& estado) {
     const std::string token = "\"" + rotulo + "\"";
     if (estado.bloqueado) {

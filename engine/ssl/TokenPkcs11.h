@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Dialogos.h"
 #include "engine/ssl/CertificadoX509.h"
 #include "engine/ssl/DadosCertificado.h"
 
@@ -33,6 +34,8 @@ bool EhUriPkcs11(std::string_view valor);
 
 // Asked for the PIN of the named token; nullopt when the operator declines.
 using PedidoPin = std::function<std::optional<std::string>(const std::string& token)>;
+// The PIN asked through a person's dialogs (masked), naming the token.
+PedidoPin PinPorDialogos(config::Dialogos& dialogos);
 
 // State of the user PIN as the token reports it.
 struct EstadoPin {
