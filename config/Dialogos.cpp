@@ -5,6 +5,10 @@
 
 namespace varmet::config {
 
+std::optional<std::string> Dialogos::pedirSenha(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
 void Dialogos::aguardar(const std::string& texto, int milissegundos) {
     mostrarEspera(texto, 0);
     if (milissegundos > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace varmet::config {
@@ -25,6 +26,10 @@ public:
 
     // Shows or updates the wait message, then blocks for segundos seconds (0: no delay).
     virtual void mostrarEspera(const std::string& texto, int segundos) = 0;
+
+    // Asks for a secret (a token's PIN) in a masked field; nullopt when the person cancels. The
+    // answer is never shown or recorded. By default nothing can be asked: nullopt.
+    virtual std::optional<std::string> pedirSenha(const std::string& texto, const std::string& titulo);
 
     // Removes the wait message when one is shown; does nothing otherwise.
     virtual void fecharEspera() = 0;

@@ -20,6 +20,16 @@ void DialogosRoteiro::mensagem(const std::string& texto, const std::string& titu
     registros_.push_back({Tipo::Mensagem, texto, titulo, icone, true, false, 0, 0});
 }
 
+std::optional<std::string> DialogosRoteiro::pedirSenha(const std::string& texto, const std::string& titulo) {
+    std::optional<std::string> senha;
+    if (!senhas_.empty()) {
+        senha = std::move(senhas_.front());
+        senhas_.pop_front();
+    }
+    registros_.push_back({Tipo::Senha, texto, titulo, Icone::Pergunta, true, senha.has_value(), 0, 0});
+    return senha;
+}
+
 void DialogosRoteiro::mostrarEspera(const std::string& texto, int segundos) {
     esperaVisivel_ = true;
     registros_.push_back({Tipo::Espera, texto, "Aguarde", Icone::Informacao, true, false, segundos, 0});

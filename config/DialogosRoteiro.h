@@ -13,7 +13,7 @@ namespace varmet::config {
 // the script is empty, the default button answers) and everything shown is recorded.
 class DialogosRoteiro final : public Dialogos {
 public:
-    enum class Tipo { Pergunta, Mensagem, Espera, FecharEspera };
+    enum class Tipo { Pergunta, Mensagem, Espera, FecharEspera, Senha };
 
     struct Registro {
         Tipo tipo;
@@ -28,9 +28,13 @@ public:
 
     // Queues the answer of the next question.
     void responder(bool sim) { respostas_.push_back(sim); }
+    // Queues the answer of the next request for a secret (nullopt: cancelled); with none queued
+    // the request is cancelled. The request is recorded, the answer is not.
+    void responderSenha(std::optional<std::string> senha) { senhas_.push_back(std::move(senha)); }
 
     bool perguntar(const std::string& texto, const std::string& titulo, bool padraoSim) override;
     void mensagem(const std::string& texto, const std::string& titulo, Icone icone) override;
+    std::optional<std::string> pedirSenha(const std::string& texto, const std::string& titulo) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
     // Records the wait message with the wait, then sleeps it: unattended runs poll the
@@ -48,6 +52,7 @@ public:
 
 private:
     std::deque<bool> respostas_;
+    std::deque<std::optional<std::string>> senhas_;
     std::vector<Registro> registros_;
     bool esperaVisivel_ = false;
     std::atomic<int> atualizacoesDeTela_{0};

@@ -149,6 +149,7 @@ void TdtmDefault::prepararCertificadoConfig() {
                  {"ID_CERTIFICADOCONFIG", "Código"},
                  {"CERTIFICADO_NUMERO", "Número de Série"},
                  {"CERTIFICADO_SENHA", "Senha do Certificado"},
+                 {"PKCS11_MODULO", "Módulo PKCS#11"},
                  {"WS_UF_DESTINO", "UF da SEFAZ-Autorizadora"},
                  {"WS_TIMEOUT", "Tempo Limite"},
                  {"ID_TIPO_AMBIENTE", "Ambiente de Destino"},

@@ -68,6 +68,8 @@ void TdtmMDFE::prepararMotor() {
         dialogos().aguardar(TextoEspera(MotorMDFe, passo.c_str()), static_cast<int>(ms));
     };
     MotorMDFe.SSL().AoAguardar = [this] { MotorMDFeAguardando(); };
+    // A token's PIN is asked of the person once, when its key first signs.
+    MotorMDFe.SSL().PedirPin = engine::PinPorDialogos(dialogos());
 }
 
 void TdtmMDFE::MotorMDFeAguardando() { dialogos().atualizarTela(); }

@@ -285,6 +285,15 @@ std::vector<std::string> versao5() {
     };
 }
 
+// A3 certificates: the setting names a certificate on a token by its PKCS#11 URI (longer than
+// a serial number), and the PKCS#11 module that reaches the tokens is kept beside it.
+std::vector<std::string> versao6() {
+    return {
+        "ALTER TABLE CERTIFICADO_CONFIG ALTER COLUMN CERTIFICADO_NUMERO TYPE VARCHAR(1000)",
+        "ALTER TABLE CERTIFICADO_CONFIG ADD PKCS11_MODULO VARCHAR(500)",
+    };
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -433,6 +442,7 @@ const std::vector<Migracao>& MigracoesEsquema() {
             "por texto; nome da balsa com 60 caracteres",
          versao4()},
         {5, "Contrato dos contratantes e pagamento do frete", versao5()},
+        {6, "Certificados A3: endereço PKCS#11 do certificado e módulo do token", versao6()},
     };
     return migracoes;
 }

@@ -171,9 +171,13 @@ void TWebServicesConf::SetArquivoCA(const std::string& valor) {
 
 void TCertificadosConf::SetNumeroSerie(const std::string& valor) {
     std::string s;
-    for (const char c : valor) {
-        if (c != ' ' && c != '\t') {
-            s.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (EhUriPkcs11(valor)) {
+        s = Aparar(valor);
+    } else {
+        for (const char c : valor) {
+            if (c != ' ' && c != '\t') {
+                s.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            }
         }
     }
     numeroSerie_ = s;
@@ -194,6 +198,10 @@ void TCertificadosConf::SetDadosPFX(const std::string& valor) {
 void TCertificadosConf::SetURLPFX(const std::string& valor) {
     urlPFX_ = valor;
     if (TDFeSSL* ssl = dono_.SSL()) ssl->SetURLPFX(valor);
+}
+void TCertificadosConf::SetModuloPkcs11(const std::string& valor) {
+    moduloPkcs11_ = Aparar(valor);
+    if (TDFeSSL* ssl = dono_.SSL()) ssl->SetModuloPkcs11(moduloPkcs11_);
 }
 void TCertificadosConf::SetVerificarValidade(bool valor) {
     verificarValidade_ = valor;

@@ -133,7 +133,9 @@ public:
     explicit TCertificadosConf(TConfiguracoes& dono) : dono_(dono) {}
 
     const std::string& NumeroSerie() const { return numeroSerie_; }
-    void SetNumeroSerie(const std::string& valor); // blanks removed, upper-cased
+    // A store serial (blanks removed, upper-cased) or a token certificate's PKCS#11 URI (trimmed).
+    void SetNumeroSerie(const std::string& valor);
+    // The password of the key; for a token certificate its PIN, when the settings keep it.
     std::string Senha() const { return senha_.Valor(); }
     void SetSenha(const std::string& valor);
     const std::string& ArquivoPFX() const { return arquivoPFX_; }
@@ -144,10 +146,13 @@ public:
     void SetURLPFX(const std::string& valor);
     bool VerificarValidade() const { return verificarValidade_; }
     void SetVerificarValidade(bool valor);
+    // PKCS#11 module of the tokens (empty: the system's p11-kit proxy).
+    const std::string& ModuloPkcs11() const { return moduloPkcs11_; }
+    void SetModuloPkcs11(const std::string& valor);
 
 private:
     TConfiguracoes& dono_;
-    std::string numeroSerie_, arquivoPFX_, dadosPFX_, urlPFX_;
+    std::string numeroSerie_, arquivoPFX_, dadosPFX_, urlPFX_, moduloPkcs11_;
     SenhaEmbaralhada senha_;
     bool verificarValidade_ = true;
 };

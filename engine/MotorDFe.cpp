@@ -53,6 +53,7 @@ TMotorDFe::TMotorDFe(const CriadorConfiguracoes& criarConfiguracoes)
     ssl_.SetArquivoPFX(c.Certificados().ArquivoPFX());
     ssl_.SetDadosPFX(c.Certificados().DadosPFX());
     ssl_.SetNumeroSerie(c.Certificados().NumeroSerie());
+    ssl_.SetModuloPkcs11(c.Certificados().ModuloPkcs11());
     ssl_.SetSenha(c.Certificados().Senha());
     ssl_.VerificarValidade = c.Certificados().VerificarValidade();
     ssl_.NameSpaceURI = GetNameSpaceURI();
@@ -70,6 +71,15 @@ TMotorDFe::TMotorDFe(const CriadorConfiguracoes& criarConfiguracoes)
 }
 
 TMotorDFe::~TMotorDFe() = default;
+
+void TMotorDFe::SetDialogos(config::Dialogos* dialogos) {
+    dialogos_ = dialogos;
+    if (dialogos == nullptr) {
+        ssl_.PedirPin = nullptr;
+        return;
+    }
+    ssl_.PedirPin = PinPorDialogos(*dialogos);
+}
 
 void TMotorDFe::FazerLog(const std::string& msg, bool& tratado) {
     tratado = false;

@@ -50,7 +50,8 @@ public:
     // Where the services show their result texts when WebServices.Visualizar is on (none: not
     // shown).
     config::Dialogos* Dialogos() const { return dialogos_; }
-    void SetDialogos(config::Dialogos* dialogos) { dialogos_ = dialogos; }
+    // Also asks the tokens' PINs (the certificate facade's PedirPin) through dialogos.
+    void SetDialogos(config::Dialogos* dialogos);
 
     TNotifyEvent OnStatusChange;
     TGerarLogEvent OnGerarLog;

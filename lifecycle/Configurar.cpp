@@ -95,6 +95,7 @@ void Configurar(data::TdtmMDFE& dtm) {
     const auto texto = [&cfg](const char* coluna) { return Aparado(cfg.field(coluna)); };
 
     // 5. Certificate.
+    c.Certificados().SetModuloPkcs11(texto("PKCS11_MODULO"));
     c.Certificados().SetNumeroSerie(texto("CERTIFICADO_NUMERO"));
     c.Certificados().SetSenha(texto("CERTIFICADO_SENHA"));
 

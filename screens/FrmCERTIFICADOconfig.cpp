@@ -124,6 +124,13 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     lblCertificadoDados->setObjectName("lblCertificadoDados");
     lblCertificadoDados->setWordWrap(true);
     gc->addWidget(lblCertificadoDados, 2, 0, 1, 4);
+    gc->addWidget(rotulo(grpCertificado, "Módulo PKCS#11 do token ou cartão (A3; vazio: o do sistema)"),
+                  3, 0, 1, 4);
+    edtPKCS11_MODULO = edit(grpCertificado, "PKCS11_MODULO");
+    edtPKCS11_MODULO->setPlaceholderText(QString::fromStdString(engine::ModuloPkcs11Padrao()));
+    edtPKCS11_MODULO->setToolTip("Biblioteca do token ou leitor de cartão, por exemplo "
+                                 "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so");
+    gc->addWidget(edtPKCS11_MODULO, 4, 0, 1, 4);
     gc->setColumnStretch(0, 3);
     gc->setColumnStretch(3, 2);
     conf->addWidget(grpCertificado);
@@ -283,6 +290,12 @@ void TfrmCERTIFICADOconfig::mostrarCertificado() {
             "Nenhum certificado escolhido: use \"Importar...\" ou \"...\".");
         return;
     }
+    if (engine::EhUriPkcs11(serie)) {
+        lblCertificadoDados->setText(QString::fromStdString(
+            escolhidoToken_.UriPkcs11 == serie ? DescricaoCertificado(escolhidoToken_) + "  -  token " + escolhidoToken_.Token
+                                               : std::string("Certificado em token ou cartão (A3): o PIN é pedido na primeira assinatura.")));
+        return;
+    }
     const engine::RepositorioCertificados repositorio =
         PastaRepositorio.empty() ? engine::RepositorioCertificados()
                                  : engine::RepositorioCertificados(PastaRepositorio);
@@ -292,13 +305,16 @@ void TfrmCERTIFICADOconfig::mostrarCertificado() {
                                      "arquivo do certificado (\"Importar...\").");
         return;
     }
-    const engine::TDadosCertificado d = c.Dados();
+    lblCertificadoDados->setText(QString::fromStdString(DescricaoCertificado(c.Dados())));
+}
+
+std::string TfrmCERTIFICADOconfig::DescricaoCertificado(const engine::TDadosCertificado& d) {
     std::string texto = d.RazaoSocial() + "  -  CNPJ " + data::FormatarCPFCNPJ(d.CNPJ) +
                         "  -  emitido por " + d.Certificadora() + "  -  ";
     texto += engine::Validade(d, mdfe::DateTime::now()) == engine::ValidadeCertificado::Vencido
                  ? "VENCIDO em " + d.DataVenc.format("dd/mm/yyyy")
                  : "válido até " + d.DataVenc.format("dd/mm/yyyy");
-    lblCertificadoDados->setText(QString::fromStdString(texto));
+    return texto;
 }
 
 void TfrmCERTIFICADOconfig::aplicarEmail() {
@@ -324,14 +340,30 @@ void TfrmCERTIFICADOconfig::SelecionarCertificado() {
         ssl.SetSSLHttpLib(engine::TSSLHttpLib::httpWinHttp);
         ssl.SetSSLXmlSignLib(engine::TSSLXmlSignLib::xsLibXml2);
         ssl.PastaRepositorio = PastaRepositorio;
-        ssl.Seletor = Seletor;
+        ssl.SetModuloPkcs11(edtPKCS11_MODULO->text().trimmed().toStdString());
+        // The list the picker showed, to describe a token certificate once chosen.
+        engine::TListaCertificados vistos;
+        ssl.Seletor = [this, &vistos](const engine::TListaCertificados& lista) {
+            vistos = lista;
+            return Seletor(lista);
+        };
         serie = ssl.SelecionarCertificado();
+        for (const auto& d : vistos) {
+            if (!d.UriPkcs11.empty() && d.UriPkcs11 == serie)
+                escolhidoToken_ = d;
+        }
     }
     if (serie.empty())
         return; // cancelled: the certificate set stays
     if (!ds.editing())
         ds.edit();
     ds.field("CERTIFICADO_NUMERO").setString(serie);
+    if (engine::EhUriPkcs11(serie)) {
+        const std::string aviso = engine::AvisoValidade(escolhidoToken_, mdfe::DateTime::now());
+        if (!aviso.empty() && dialogos())
+            dialogos()->mensagem(aviso, "Aviso!", config::Icone::Aviso);
+        return;
+    }
     const engine::RepositorioCertificados repositorio =
         PastaRepositorio.empty() ? engine::RepositorioCertificados()
                                  : engine::RepositorioCertificados(PastaRepositorio);

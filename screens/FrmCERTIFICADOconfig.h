@@ -65,6 +65,7 @@ public:
 
     // Tab "Configurações"
     QLineEdit* edtCERTIFICADO_NUMERO;
+    QLineEdit* edtPKCS11_MODULO;
     QLineEdit* edtCERTIFICADO_SENHA;
     QPushButton* btnCertificado;
     QPushButton* btnImportarCertificado;
@@ -98,6 +99,8 @@ public:
 
 private:
     void mostrarCertificado();
+    static std::string DescricaoCertificado(const engine::TDadosCertificado& d);
+    engine::TDadosCertificado escolhidoToken_; // the token certificate last chosen in the picker
     // The SMTP controls (TLS excepted) only while sending is on.
     void aplicarEmail();
     // "Fuso Horário" only in manual mode.

@@ -17,7 +17,7 @@ namespace varmet::screens {
 
 namespace {
 
-enum Coluna { kTitular, kCNPJ, kEmissor, kValidade, kSerie, kColunas };
+enum Coluna { kTitular, kCNPJ, kEmissor, kValidade, kLocal, kSerie, kColunas };
 
 } // namespace
 
@@ -26,7 +26,7 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
     : QDialog(parent) {
     setObjectName("SeletorCertificado");
     setWindowTitle("Selecione um Certificado");
-    resize(820, 320);
+    resize(960, 320);
     // Widgets are owned by the dialog (Qt parents).
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Selecione o Certificado que deseja utilizar:", this));
@@ -34,7 +34,7 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
     grade = new QTableWidget(linhas, kColunas, this);
     grade->setObjectName("grade");
     grade->setHorizontalHeaderLabels(
-        {"Emitido para", "CNPJ", "Emitido por", "Validade", "Número de Série"});
+        {"Emitido para", "CNPJ", "Emitido por", "Validade", "Onde está", "Número de Série"});
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -45,11 +45,14 @@ SeletorCertificado::SeletorCertificado(const engine::TListaCertificados& lista, 
         const bool vencido =
             engine::Validade(c, agora) == engine::ValidadeCertificado::Vencido;
         vencidos_.push_back(vencido);
+        identificacoes_.push_back(engine::IdentificacaoCertificado(c));
+        // A3 certificates live on a token or smart card; the others in this computer's store.
+        const std::string local = c.UriPkcs11.empty() ? "Computador (A1)" : "Token " + c.Token + " (A3)";
         const std::string validade =
             c.DataVenc.isNull() ? std::string() : c.DataVenc.format("dd/mm/yyyy");
         const std::string colunas[kColunas] = {
             c.RazaoSocial(), data::FormatarCPFCNPJ(c.CNPJ), c.Certificadora(),
-            vencido ? validade + " (vencido)" : validade, c.NumeroSerie};
+            vencido ? validade + " (vencido)" : validade, local, c.NumeroSerie};
         for (int j = 0; j < kColunas; ++j) {
             auto* item = new QTableWidgetItem(QString::fromStdString(colunas[j]));
             if (vencido)
@@ -103,9 +106,9 @@ void SeletorCertificado::linhaMudou() {
 
 std::string SeletorCertificado::escolhido() const {
     const int linha = grade->currentRow();
-    if (linha < 0 || vencidos_[static_cast<std::size_t>(linha)] || !grade->item(linha, kSerie))
+    if (linha < 0 || vencidos_[static_cast<std::size_t>(linha)])
         return {};
-    return grade->item(linha, kSerie)->text().toStdString();
+    return identificacoes_[static_cast<std::size_t>(linha)];
 }
 
 std::string SeletorCertificado::Escolher(const engine::TListaCertificados& lista, QWidget* parent) {

@@ -40,6 +40,7 @@ public:
 private:
     void linhaMudou();
     std::vector<bool> vencidos_;
+    std::vector<std::string> identificacoes_; // serial number or PKCS#11 URI of each row
 };
 
 } // namespace varmet::screens

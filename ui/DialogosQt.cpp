@@ -3,6 +3,8 @@
 #include "ui/MensagemEspera.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace varmet::ui {
@@ -39,6 +41,24 @@ void DialogosQt::mensagem(const std::string& texto, const std::string& titulo, c
     }
     QMessageBox caixa(i, TextoTela(titulo), TextoTela(texto), QMessageBox::Ok, dono());
     caixa.exec();
+}
+
+std::optional<std::string> DialogosQt::pedirSenha(const std::string& texto, const std::string& titulo) {
+    FecharMensagemEspera();
+    QInputDialog caixa(dono());
+    caixa.setWindowTitle(TextoTela(titulo));
+    caixa.setLabelText(TextoTela(texto));
+    caixa.setTextEchoMode(QLineEdit::Password);
+    caixa.setOkButtonText(QStringLiteral("OK"));
+    caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (caixa.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    QByteArray utf8 = caixa.textValue().toUtf8();
+    std::string senha(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    utf8.fill('\0');
+    caixa.setTextValue(QString());
+    return senha;
 }
 
 void DialogosQt::mostrarEspera(const std::string& texto, int segundos) {

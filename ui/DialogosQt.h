@@ -23,6 +23,8 @@ public:
 
     bool perguntar(const std::string& texto, const std::string& titulo, bool padraoSim) override;
     void mensagem(const std::string& texto, const std::string& titulo, config::Icone icone) override;
+    // A masked line (QInputDialog); the wait message is closed first so that it cannot cover it.
+    std::optional<std::string> pedirSenha(const std::string& texto, const std::string& titulo) override;
     void mostrarEspera(const std::string& texto, int segundos) override;
     void fecharEspera() override;
     void aguardar(const std::string& texto, int milissegundos) override;

@@ -16,6 +16,8 @@ namespace varmet::engine {
 using namespace detail;
 
 struct CertificadoX509::Impl {
+    // Declared first so that it goes last: a token key needs its module until it is freed.
+    std::shared_ptr<const void> dono;
     X509Ptr cert;
     EvpPkeyPtr chave;
     std::vector<X509Ptr> cadeia;
@@ -194,6 +196,16 @@ CertificadoX509 CertificadoX509::DePEM(std::string_view certificados, std::strin
     return c;
 }
 
+CertificadoX509 CertificadoX509::DeToken(X509* cert, EVP_PKEY* chave, std::shared_ptr<const void> dono) {
+    auto impl = std::make_shared<Impl>();
+    impl->dono = std::move(dono);
+    impl->cert.reset(cert);
+    impl->chave.reset(chave);
+    CertificadoX509 c;
+    c.impl_ = std::move(impl);
+    return c;
+}
+
 CertificadoX509 CertificadoX509::DeDER(std::string_view der) {
     IniciarOpenSSL();
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
@@ -210,6 +222,7 @@ CertificadoX509 CertificadoX509::DeDER(std::string_view der) {
 
 bool CertificadoX509::Vazio() const { return !impl_ || !impl_->cert; }
 bool CertificadoX509::TemChave() const { return impl_ && impl_->chave; }
+bool CertificadoX509::ChaveNoToken() const { return impl_ && impl_->chave && impl_->dono; }
 X509* CertificadoX509::x509() const { return impl_ ? impl_->cert.get() : nullptr; }
 EVP_PKEY* CertificadoX509::Chave() const { return impl_ ? impl_->chave.get() : nullptr; }
 std::size_t CertificadoX509::TamanhoCadeia() const { return impl_ ? impl_->cadeia.size() : 0; }
@@ -304,7 +317,7 @@ std::string CertificadoX509::ChavePemCifrada(std::string_view senha) const {
 }
 
 std::string CertificadoX509::ChaveDerAberta() const {
-    if (!TemChave()) {
+    if (!TemChave() || ChaveNoToken()) {
         return {};
     }
     unsigned char* der = nullptr;

@@ -30,11 +30,16 @@ public:
     // (PKCS#8, encrypted with senha or clear).
     static CertificadoX509 DePEM(std::string_view certificados, std::string_view chave = {},
                                  std::string_view senha = {});
+    // A certificate whose private key lives on a token (TokenPkcs11.h): takes both handles;
+    // dono (the loaded module) is kept alive as long as any copy of the certificate.
+    static CertificadoX509 DeToken(X509* cert, EVP_PKEY* chave, std::shared_ptr<const void> dono);
     // A public certificate in DER form.
     static CertificadoX509 DeDER(std::string_view der);
 
     bool Vazio() const;
     bool TemChave() const;
+    // The key cannot be read out (it signs on a token): ChavePemCifrada and ChaveDerAberta fail.
+    bool ChaveNoToken() const;
     X509* x509() const;
     EVP_PKEY* Chave() const;
     // The issuers that came with the certificate, in file order.

@@ -21,6 +21,11 @@ namespace varmet::engine {
 namespace {
 
 std::string NormalizarSerie(const std::string& valor) {
+    if (EhUriPkcs11(valor)) {
+        const auto i = valor.find_first_not_of(" \t\r\n");
+        const auto f = valor.find_last_not_of(" \t\r\n");
+        return valor.substr(i, f - i + 1);
+    }
     std::string s;
     for (const char c : valor) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
@@ -186,6 +191,22 @@ void TDFeSSL::SetNumeroSerie(const std::string& valor) {
         urlPFX_.clear();
     }
     DescarregarCertificado();
+}
+
+void TDFeSSL::SetModuloPkcs11(const std::string& valor) {
+    if (valor == moduloPkcs11_) {
+        return;
+    }
+    moduloPkcs11_ = valor;
+    DescarregarCertificado();
+    pkcs11_.reset();
+}
+
+std::shared_ptr<engine::ModuloPkcs11> TDFeSSL::Pkcs11() {
+    if (!pkcs11_) {
+        pkcs11_ = engine::ModuloPkcs11::Abrir(moduloPkcs11_);
+    }
+    return pkcs11_;
 }
 
 void TDFeSSL::SetSenha(const std::string& valor) {

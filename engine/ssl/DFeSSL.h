@@ -6,6 +6,7 @@
 #include "engine/ssl/DFeSSLXmlSign.h"
 #include "engine/ssl/DadosCertificado.h"
 #include "engine/ssl/SSLTipos.h"
+#include "engine/ssl/TokenPkcs11.h"
 
 #include <functional>
 #include <map>
@@ -22,7 +23,8 @@ using TDFeSSLAntesDeAssinar =
                        const std::string& signatureNode, const std::string& selectionNamespaces,
                        const std::string& idSignature)>;
 
-// Chooses a certificate from the store's list; returns its serial number, "" for none.
+// Chooses a certificate from the list (the store's and the tokens'); returns what names it
+// (IdentificacaoCertificado: serial number or PKCS#11 URI), "" for none.
 using TDFeSSLSeletor = std::function<std::string(const TListaCertificados&)>;
 
 // The certificate facade: certificate, XML signature, schema validation, HTTPS and hashes, each
@@ -44,8 +46,20 @@ public:
     void SetDadosPFX(const std::string& valor);    // clears ArquivoPFX, URLPFX, NumeroSerie
     const std::string& URLPFX() const { return urlPFX_; }
     void SetURLPFX(const std::string& valor);      // clears NumeroSerie, DadosPFX
+    // A serial number of the store, or the PKCS#11 URI ("pkcs11:...") of a certificate on a token.
     const std::string& NumeroSerie() const { return numeroSerie_; }
-    void SetNumeroSerie(const std::string& valor); // blanks removed, upper-cased; clears the PFX sources
+    void SetNumeroSerie(const std::string& valor); // serial: blanks removed, upper-cased; URI: trimmed;
+                                                   // clears the PFX sources
+    // The PIN of a token certificate when it is known beforehand (settings, command line); the
+    // PKCS#11 module that reaches the tokens (empty: the system's p11-kit proxy). A new module
+    // unloads the certificate and the module (its tokens log out).
+    const std::string& ModuloPkcs11() const { return moduloPkcs11_; }
+    void SetModuloPkcs11(const std::string& valor);
+    // Asked for a token's PIN when it is needed and not known (the engine routes it to its
+    // Dialogos). The token stays logged in while the module is loaded: once per session.
+    PedidoPin PedirPin;
+    // The loaded module (loaded on first use); kept across certificate unloads.
+    std::shared_ptr<engine::ModuloPkcs11> Pkcs11();
     std::string Senha() const { return senha_.Valor(); }
     void SetSenha(const std::string& valor);
 
@@ -149,7 +163,8 @@ private:
     std::unique_ptr<TDFeSSLHttpClass> NovoHttp();
     void ApagarDadosPFX();
 
-    std::string arquivoPFX_, dadosPFX_, urlPFX_, numeroSerie_;
+    std::string arquivoPFX_, dadosPFX_, urlPFX_, numeroSerie_, moduloPkcs11_;
+    std::shared_ptr<engine::ModuloPkcs11> pkcs11_;
     SenhaEmbaralhada senha_;
     SenhaEmbaralhada proxyPass_;
     TSSLCryptLib cryptLib_ = TSSLCryptLib::cryNone;

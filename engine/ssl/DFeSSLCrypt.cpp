@@ -201,6 +201,10 @@ void TDFeOpenSSL::CarregarCertificadoDeDadosPFX(const std::string& pfx) {
 }
 
 void TDFeOpenSSL::CarregarCertificadoDeNumeroSerie() {
+    if (EhUriPkcs11(ssl_.NumeroSerie())) {
+        certificado_ = ssl_.Pkcs11()->Carregar(ssl_.NumeroSerie(), ssl_.Senha(), ssl_.PedirPin);
+        return;
+    }
     const RepositorioCertificados repo =
         ssl_.PastaRepositorio.empty() ? RepositorioCertificados() : RepositorioCertificados(ssl_.PastaRepositorio);
     certificado_ = repo.Carregar(ssl_.NumeroSerie(), ssl_.Senha());
@@ -211,6 +215,10 @@ void TDFeOpenSSL::LerInfoCertificadoCarregado() {
         throw EMotorDFeException("Certificado Digital não Carregado!");
     }
     dados_ = certificado_.Dados();
+    if (certificado_.ChaveNoToken()) {
+        dados_.Tipo = TSSLTipoCertificado::tpcA3;
+        dados_.UriPkcs11 = ssl_.NumeroSerie();
+    }
 }
 
 void TDFeOpenSSL::DescarregarCertificado() {
@@ -233,7 +241,7 @@ std::string TDFeOpenSSL::SelecionarCertificado() {
     // may be given after choosing, and the key is opened when the certificate first signs.
     const RepositorioCertificados repo =
         ssl_.PastaRepositorio.empty() ? RepositorioCertificados() : RepositorioCertificados(ssl_.PastaRepositorio);
-    if (repo.Localizar(escolhido).Vazio()) {
+    if (!EhUriPkcs11(escolhido) && repo.Localizar(escolhido).Vazio()) {
         throw EMotorDFeException("Certificado Série: \"" + escolhido + "\", não encontrado!");
     }
     ssl_.SetNumeroSerie(escolhido);
@@ -244,6 +252,16 @@ void TDFeOpenSSL::LerCertificadosStore() {
     const RepositorioCertificados repo =
         ssl_.PastaRepositorio.empty() ? RepositorioCertificados() : RepositorioCertificados(ssl_.PastaRepositorio);
     lista_ = repo.Listar();
+    // Token certificates beside the store's. Without a module in the settings the system's proxy
+    // is tried, and a system without one simply has no token certificates to offer.
+    try {
+        const TListaCertificados tokens = ssl_.Pkcs11()->Listar();
+        lista_.insert(lista_.end(), tokens.begin(), tokens.end());
+    } catch (const EMotorDFeException&) {
+        if (!ssl_.ModuloPkcs11().empty()) {
+            throw;
+        }
+    }
 }
 
 bool TDFeOpenSSL::CarregarCertificadoPublico(const std::string& der64) {

@@ -90,9 +90,12 @@ void TDFeHttpCurl::ConfigConnection() {
     OPENSSL_cleanse(r.ChaveDer.data(), r.ChaveDer.size());
     r.ChaveDer.clear();
     r.CertificadoPem.clear();
+    r.CertificadoToken = CertificadoX509();
     if (ssl_.UseCertificateHTTP) {
         const CertificadoX509& cert = ssl_.Certificado();
-        if (cert.TemChave()) {
+        if (cert.ChaveNoToken()) {
+            r.CertificadoToken = cert;
+        } else if (cert.TemChave()) {
             r.CertificadoPem = cert.CadeiaPem();
             r.ChaveDer = cert.ChaveDerAberta();
         }

@@ -19,6 +19,10 @@ public:
     std::string NumeroSerie;
     TSSLTipoCertificado Tipo = TSSLTipoCertificado::tpcDesconhecido;
     std::string DER64base;
+    // Certificates on a token or smart card (A3): the token's label and the RFC 7512 URI that
+    // names the certificate in the settings instead of its serial number.
+    std::string Token;
+    std::string UriPkcs11;
 
     const std::string& Certificadora() const { return certificadora_; }
     const std::string& IssuerName() const { return issuerName_; }
@@ -37,6 +41,11 @@ private:
 };
 
 using TListaCertificados = std::vector<TDadosCertificado>;
+
+// What names the certificate in the settings: its PKCS#11 URI on a token, else its serial.
+inline const std::string& IdentificacaoCertificado(const TDadosCertificado& d) {
+    return d.UriPkcs11.empty() ? d.NumeroSerie : d.UriPkcs11;
+}
 
 // Name-derived data, exposed for the rules' own tests.
 std::string RazaoSocialDoSubject(const std::string& subject);

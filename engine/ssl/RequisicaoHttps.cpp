@@ -345,7 +345,8 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
                      SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
     const auto daOrigem = ArquivoCAPorOrigem.find(OrigemHttps(url));
     detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3,
-                            daOrigem == ArquivoCAPorOrigem.end() ? std::string() : daOrigem->second};
+                            daOrigem == ArquivoCAPorOrigem.end() ? std::string() : daOrigem->second,
+                            CertificadoToken.ChaveNoToken() ? &CertificadoToken : nullptr};
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
     if (!CertificadoPem.empty() && !ChaveDer.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ssl/CertificadoX509.h"
 #include "engine/ssl/SSLTipos.h"
 
 #include <atomic>
@@ -61,6 +62,8 @@ public:
     // in DER. Both empty: no client certificate. The key is wiped when the object goes.
     std::string CertificadoPem;
     std::string ChaveDer;
+    // Or a certificate whose key stays on a token (A3): the TLS handshake signs there.
+    CertificadoX509 CertificadoToken;
 
     std::string ProxyHost;
     std::string ProxyPort;

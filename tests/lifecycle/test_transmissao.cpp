@@ -4,10 +4,12 @@
 #include "engine/Manifestos.h"
 #include "engine/WebServicesMDFe.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "engine/ssl/TokenPkcs11.h"
 #include "lifecycle/Configurar.h"
 #include "lifecycle/Enviar.h"
 #include "lifecycle/GerarMDFE.h"
 #include "tests/engine/ServidoresTeste.h"
+#include "tests/engine/TokenTeste.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 #include "tests/support/MensagemDeErro.h"
@@ -380,3 +382,33 @@ TEST(LoteDoMomento, IsTheMomentsDigits) {
 }
 
 } // namespace
+
+// An A3 certificate: the key lives only on a (SoftHSM2) token, the settings name it by its
+// PKCS#11 URI and keep no PIN. The PIN is asked once; the second manifest signs and
+// authenticates without asking again although each sending sets the engine up anew.
+TEST_F(TransmissaoTest, ManifestsSignedAndSentWithAKeyThatLivesOnlyOnAToken) {
+    vt::TokenTeste token;
+    ASSERT_TRUE(engine::RepositorioCertificados().Remover(Certificados().serieEmpresa));
+    const auto lista = engine::ModuloPkcs11::Abrir(token.Modulo())->Listar();
+    ASSERT_EQ(lista.size(), 1u);
+    b_.configuracao({{"CERTIFICADO_NUMERO", lista.front().UriPkcs11},
+                     {"CERTIFICADO_SENHA", ""},
+                     {"PKCS11_MODULO", token.Modulo()}});
+    b_.dialogos().responderSenha(token.pin);
+
+    for (int vez = 0; vez < 2; ++vez) {
+        const int numero = b_.rodoviarioCompleto();
+        transmitir(numero);
+        const Linha l = linha(numero);
+        ASSERT_EQ(l.situacao, "E") << (mensagem() ? mensagem()->texto : "");
+        const auto arquivo = loja_.write("token.xml", l.xml);
+        const auto verificacao = vt::Executar("xmlsec1 --verify --trusted-pem " + vt::Aspas(Certificados().ca) +
+                                              " --id-attr:Id infMDFe " + vt::Aspas(arquivo));
+        EXPECT_EQ(verificacao.status, 0) << verificacao.saida;
+        int pedidos = 0;
+        for (const auto& r : b_.dialogos().registros())
+            pedidos += r.tipo == DialogosRoteiro::Tipo::Senha;
+        EXPECT_EQ(pedidos, vez == 0 ? 1 : 0);
+    }
+    EXPECT_TRUE(b_.dtm().MotorMDFe.SSL().Certificado().ChaveNoToken());
+}

@@ -9,6 +9,7 @@
 #include "screens/SeletorCertificado.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
+#include "tests/engine/TokenTeste.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +300,42 @@ TEST_F(Configuracao, ImportingACertificateFromTheScreen) {
                     .TemChave());
 }
 
+TEST_F(Configuracao, CertificateOnATokenChosenBesideTheStoresAndStoredByItsUri) {
+    const CertificadosTeste& c = Certificados();
+    TokenTeste token;
+    TempDir loja;
+    engine::RepositorioCertificados(loja.path()).Importar(ReadFile(c.empresaPfx), c.senha);
+    std::string uri;
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        t.PastaRepositorio = loja.path().string();
+        t.edtPKCS11_MODULO->setText(QString::fromStdString(token.Modulo()));
+        engine::TListaCertificados vistos;
+        t.Seletor = [&](const engine::TListaCertificados& lista) {
+            vistos = lista;
+            return lista.empty() ? std::string() : engine::IdentificacaoCertificado(lista.back());
+        };
+        t.btnCertificado->click();
+        ASSERT_EQ(vistos.size(), 2u); // the store's, then the token's
+        EXPECT_TRUE(vistos[0].UriPkcs11.empty());
+        EXPECT_EQ(vistos[1].Token, token.rotulo);
+        uri = vistos[1].UriPkcs11;
+        EXPECT_EQ(t.edtCERTIFICADO_NUMERO->text().toStdString(), uri);
+        EXPECT_TRUE(t.lblCertificadoDados->text().startsWith("EMPRESA TESTE LTDA  -  CNPJ 11.222.333/0001-81"))
+            << t.lblCertificadoDados->text().toStdString();
+        EXPECT_TRUE(t.lblCertificadoDados->text().endsWith("  -  token TOKEN VARMET"));
+        t.btnConfirmar->click();
+        EXPECT_FALSE(t.isVisible()) << ultimoTexto();
+    });
+    EXPECT_TRUE(uri.starts_with("pkcs11:")) << uri;
+    EXPECT_EQ(gravado("CERTIFICADO_NUMERO"), uri);
+    EXPECT_EQ(gravado("PKCS11_MODULO"), token.Modulo());
+    // Opened again, a stored URI is described without reaching the token.
+    abrir([&](TfrmCERTIFICADOconfig& t) {
+        EXPECT_EQ(t.lblCertificadoDados->text(),
+                  "Certificado em token ou cartão (A3): o PIN é pedido na primeira assinatura.");
+    });
+}
+
 } // namespace
 
 namespace {
@@ -308,14 +345,22 @@ TEST(SeletorCertificado, ListsHolderCnpjIssuerAndValidityAndMarksExpiredOnes) {
     engine::TListaCertificados lista;
     for (const auto& arquivo : {c.vencidoPfx, c.empresaPfx})
         lista.push_back(engine::CertificadoX509::DePFX(ReadFile(arquivo), c.senha).Dados());
+    // The same certificate on a token (A3) is chosen by its PKCS#11 URI.
+    engine::TDadosCertificado a3 = lista.back();
+    a3.Tipo = engine::TSSLTipoCertificado::tpcA3;
+    a3.Token = "TOKEN VARMET";
+    a3.UriPkcs11 = "pkcs11:token=TOKEN%20VARMET;id=%01;type=cert";
+    lista.push_back(a3);
 
     screens::SeletorCertificado d(lista);
     EXPECT_EQ(d.windowTitle(), "Selecione um Certificado");
-    ASSERT_EQ(d.grade->rowCount(), 2);
+    ASSERT_EQ(d.grade->rowCount(), 3);
     QStringList titulos;
     for (int j = 0; j < d.grade->columnCount(); ++j)
         titulos << d.grade->horizontalHeaderItem(j)->text();
-    EXPECT_EQ(titulos.join("|"), "Emitido para|CNPJ|Emitido por|Validade|Número de Série");
+    EXPECT_EQ(titulos.join("|"), "Emitido para|CNPJ|Emitido por|Validade|Onde está|Número de Série");
+    EXPECT_EQ(d.grade->item(1, 4)->text(), "Computador (A1)");
+    EXPECT_EQ(d.grade->item(2, 4)->text(), "Token TOKEN VARMET (A3)");
     // The first certificate that can be chosen is offered.
     EXPECT_EQ(d.grade->currentRow(), 1);
     EXPECT_EQ(d.grade->item(1, 0)->text(), "EMPRESA TESTE LTDA");
@@ -329,6 +374,8 @@ TEST(SeletorCertificado, ListsHolderCnpjIssuerAndValidityAndMarksExpiredOnes) {
     EXPECT_FALSE(d.btnOK->isEnabled());
     EXPECT_EQ(d.escolhido(), "");
     EXPECT_EQ(d.lblAviso->text(), "Este certificado está vencido e não pode ser usado para assinar.");
+    d.grade->setCurrentCell(2, 0);
+    EXPECT_EQ(d.escolhido(), a3.UriPkcs11);
     EXPECT_TRUE(SalvarImagem(d, "seletor-certificado"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "engine/ssl/TokenPkcs11.h"
 #include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
 
@@ -55,9 +56,28 @@ int importar(varmet::cli::Contexto& ctx) {
     return 0;
 }
 
+// The certificates of every token the module reaches: no PIN is needed to list them.
+int listarTokens(varmet::cli::Contexto& ctx, const std::string& modulo) {
+    const auto lista = ModuloPkcs11::Abrir(modulo)->Listar();
+    if (lista.empty()) {
+        ctx.out << "Nenhum certificado nos tokens do módulo " << (modulo.empty() ? ModuloPkcs11Padrao() : modulo)
+                << '\n';
+        return 0;
+    }
+    ctx.out << "Titular\tCNPJ\tValidade\tToken\tURI PKCS#11\n";
+    for (const auto& d : lista) {
+        ctx.out << d.RazaoSocial() << '\t' << d.CNPJ << '\t' << d.DataVenc.format("dd/mm/yyyy") << '\t' << d.Token
+                << '\t' << d.UriPkcs11 << '\n';
+    }
+    return 0;
+}
+
 int listar(varmet::cli::Contexto& ctx) {
+    if (ctx.args.size() == 2 && ctx.args[0] == "--pkcs11") {
+        return listarTokens(ctx, ctx.args[1]);
+    }
     if (!ctx.args.empty()) {
-        ctx.err << "uso: varmet-cli certificado listar\n";
+        ctx.err << "uso: varmet-cli certificado listar [--pkcs11 MODULO]\n";
         return 2;
     }
     const RepositorioCertificados repo;
@@ -79,7 +99,9 @@ const bool registrado1 = varmet::cli::RegistrarComando(
      "certificado importar ARQUIVO.pfx [--senha-arquivo F]   guarda o certificado no repositório do usuário",
      importar});
 const bool registrado2 = varmet::cli::RegistrarComando(
-    {{"certificado", "listar"}, "certificado listar   série, titular, CNPJ, emissor e validade dos certificados",
+    {{"certificado", "listar"},
+     "certificado listar [--pkcs11 MODULO]   série, titular, CNPJ, emissor e validade dos certificados "
+     "(com --pkcs11: os dos tokens, com o endereço PKCS#11 de cada um)",
      listar});
 
 } // namespace

@@ -37,6 +37,7 @@ struct Argumentos {
     bool assinar = false;
     std::string certificado;
     std::string senhaArquivo;
+    std::string pkcs11;
 };
 
 std::optional<Argumentos> Ler(const std::vector<std::string>& args) {
@@ -57,8 +58,11 @@ std::optional<Argumentos> Ler(const std::vector<std::string>& args) {
                 empresa = Inteiro(valor);
             } else if (arg == "--certificado") {
                 a.certificado = valor;
-            } else if (arg == "--senha-arquivo") {
+            } else if (arg == "--senha-arquivo" || arg == "--pin-arquivo") {
+                if (!a.senhaArquivo.empty()) return std::nullopt;
                 a.senhaArquivo = valor;
+            } else if (arg == "--pkcs11") {
+                a.pkcs11 = valor;
             } else {
                 return std::nullopt;
             }
@@ -81,8 +85,8 @@ int gerar(cli::Contexto& ctx) {
     const auto a = Ler(ctx.args);
     if (!a) {
         ctx.err << "uso: varmet-cli mdfe gerar NUMERO --serie S --empresa ID "
-                   "[--assinar --certificado SERIE [--senha-arquivo F]]\n"
-                   "     (com --assinar e sem --senha-arquivo a senha é lida da entrada padrão)\n";
+                   "[--assinar --certificado SERIE|pkcs11:... [--pkcs11 MODULO] [--senha-arquivo F | --pin-arquivo F]]\n"
+                   "     (com --assinar e sem arquivo a senha ou o PIN do token é lido da entrada padrão)\n";
         return 2;
     }
     std::optional<cli::Senha> senha;
@@ -108,6 +112,7 @@ int gerar(cli::Contexto& ctx) {
     c.Arquivos().SetPathSchemas((config::ProgramFolder() / "Schemas").string());
     c.Arquivos().Salvar = false;
     if (a->assinar) {
+        c.Certificados().SetModuloPkcs11(a->pkcs11);
         c.Certificados().SetNumeroSerie(a->certificado);
         c.Certificados().SetSenha(senha->valor());
     }
@@ -133,7 +138,7 @@ int gerar(cli::Contexto& ctx) {
 
 const bool registrado = cli::RegistrarComando(
     {{"mdfe", "gerar"},
-     "mdfe gerar NUMERO --serie S --empresa ID [--assinar --certificado SERIE [--senha-arquivo F]]   "
+     "mdfe gerar NUMERO --serie S --empresa ID [--assinar --certificado SERIE|pkcs11:... [--pkcs11 MODULO] [--senha-arquivo F | --pin-arquivo F]]   "
      "mostra o XML do manifesto gravado no banco (assinado com --assinar)",
      gerar});
 

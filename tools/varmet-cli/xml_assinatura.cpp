@@ -106,12 +106,14 @@ std::string Recusa(TDFeSSL& ssl, const std::string& emitente) {
 int assinar(varmet::cli::Contexto& ctx) {
     std::string arquivo;
     std::map<std::string, std::string> op;
-    if (!Opcoes(ctx.args, arquivo, op, {"certificado", "pfx", "senha-arquivo", "elemento", "referencia"}, {"forcar"}) ||
-        (op.count("certificado") + op.count("pfx") != 1)) {
-        ctx.err << "uso: varmet-cli xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) "
-                   "[--senha-arquivo F] [--elemento MDFe --referencia infMDFe] [--forcar]\n"
-                   "     (sem --senha-arquivo a senha é lida da entrada padrão; --forcar assina mesmo com o\n"
-                   "     certificado vencido ou de outra empresa, apenas para testes)\n";
+    if (!Opcoes(ctx.args, arquivo, op,
+                {"certificado", "pfx", "senha-arquivo", "pin-arquivo", "pkcs11", "elemento", "referencia"}, {"forcar"}) ||
+        (op.count("certificado") + op.count("pfx") != 1) || op.count("senha-arquivo") + op.count("pin-arquivo") > 1) {
+        ctx.err << "uso: varmet-cli xml assinar ARQUIVO (--certificado SERIE | --certificado 'pkcs11:...' "
+                   "[--pkcs11 MODULO] | --pfx ARQUIVO.pfx)\n"
+                   "     [--senha-arquivo F | --pin-arquivo F] [--elemento MDFe --referencia infMDFe] [--forcar]\n"
+                   "     (sem arquivo a senha ou o PIN do token é lido da entrada padrão; --forcar assina mesmo\n"
+                   "     com o certificado vencido ou de outra empresa, apenas para testes)\n";
         return 2;
     }
     std::string xml;
@@ -124,10 +126,11 @@ int assinar(varmet::cli::Contexto& ctx) {
         ctx.err << "Documento não reconhecido: informe --elemento e --referencia\n";
         return 2;
     }
-    const varmet::cli::Senha senha(ctx, op["senha-arquivo"]);
+    const varmet::cli::Senha senha(ctx, op.count("pin-arquivo") ? op["pin-arquivo"] : op["senha-arquivo"]);
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    ssl.SetModuloPkcs11(op["pkcs11"]);
     if (op.count("pfx")) {
         ssl.SetArquivoPFX(op["pfx"]);
     } else {
@@ -197,7 +200,7 @@ int verificar(varmet::cli::Contexto& ctx) {
 
 const bool registrado1 = varmet::cli::RegistrarComando(
     {{"xml", "assinar"},
-     "xml assinar ARQUIVO (--certificado SERIE | --pfx ARQUIVO.pfx) [--senha-arquivo F] [--forcar]   mostra o XML "
+     "xml assinar ARQUIVO (--certificado SERIE|pkcs11:... [--pkcs11 MODULO] | --pfx ARQUIVO.pfx) [--senha-arquivo F | --pin-arquivo F] [--forcar]   mostra o XML "
      "assinado",
      assinar});
 const bool registrado2 = varmet::cli::RegistrarComando(

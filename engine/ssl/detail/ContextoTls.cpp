@@ -37,6 +37,17 @@ CURLcode ConfigurarContextoTls(CURL*, void* sslctx, void* contexto) {
     auto* ctx = static_cast<SSL_CTX*>(sslctx);
     const auto* c = static_cast<const ContextoTls*>(contexto);
     SSL_CTX_set_min_proto_version(ctx, c->exigirTls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    if (const CertificadoX509* cliente = c->clienteToken) {
+        bool ok = SSL_CTX_use_certificate(ctx, cliente->x509()) == 1 &&
+                  SSL_CTX_use_PrivateKey(ctx, cliente->Chave()) == 1;
+        for (std::size_t i = 0; ok && i < cliente->TamanhoCadeia(); ++i) {
+            ok = SSL_CTX_add1_chain_cert(ctx, cliente->Cadeia(i)) == 1;
+        }
+        if (!ok) {
+            ERR_clear_error();
+            return CURLE_SSL_CERTPROBLEM;
+        }
+    }
     for (const std::string* arquivo : {&c->arquivoCA, &c->arquivoCAEndereco}) {
         if (!arquivo->empty() && !AdicionarAutoridades(ctx, *arquivo)) {
             return CURLE_SSL_CACERT_BADFILE;
