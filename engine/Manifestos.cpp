@@ -9,6 +9,7 @@
 #include "mdfe/Leitor.h"
 #include "mdfe/MarcacaoXml.h"
 #include "mdfe/MarcasXml.h"
+#include "mdfe/Signature.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/MDFeW.h"
 #include "mdfe/TimeZoneConf.h"
@@ -126,13 +127,12 @@ void Manifesto::Assinar() {
     xmlAssinado_ = xmlOriginal_;
 
     // The signature's values go into the document, so that later generations write it again.
+    // Read from the Signature element itself: the PAA group inside infMDFe has a
+    // SignatureValue of its own.
     mdfe::TLeitor leitor;
     leitor.setArquivo(xmlAssinado_);
-    leitor.setGrupo(xmlAssinado_);
-    mdfe_.signature.URI = leitor.rAtributo("URI", "Reference");
-    mdfe_.signature.DigestValue = leitor.rTexto("DigestValue");
-    mdfe_.signature.SignatureValue = leitor.rTexto("SignatureValue");
-    mdfe_.signature.X509Certificate = leitor.rTexto("X509Certificate");
+    if (!leitor.rExtrai(1, "Signature").empty())
+        mdfe::LerAssinatura(leitor, mdfe_.signature);
 
     // The QR code lies outside the signed infMDFe: generated again, the text carries it with
     // the signature.

@@ -337,6 +337,25 @@ std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssina
     return saida;
 }
 
+namespace {
+
+// A Signature element (any prefix, any case), not an element whose name merely starts so, such
+// as the SignatureValue of a PAA group.
+bool TemElementoSignature(const std::string& xml) {
+    for (auto p = xml.find('<'); p != std::string::npos; p = xml.find('<', p + 1)) {
+        const auto fim = xml.find_first_of(" \t\r\n/>", p + 1);
+        std::string_view nome = std::string_view(xml).substr(
+            p + 1, fim == std::string::npos ? std::string::npos : fim - p - 1);
+        if (const auto doisPontos = nome.rfind(':'); doisPontos != std::string_view::npos)
+            nome.remove_prefix(doisPontos + 1);
+        if (Minusculas(std::string(nome)) == "signature")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string AjustarXmlAssinado(std::string xml) {
     if (xml.starts_with("<?xml")) {
         const auto fim = xml.find("?>");
@@ -406,7 +425,7 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     // afterwards would change content the digest covers.
     std::string xml = xmlOriginal;
     std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
-    if (!(Minusculas(xml).find("<signature") != std::string::npos && opcoes.signatureNode == nodePadrao)) {
+    if (!(TemElementoSignature(xml) && opcoes.signatureNode == nodePadrao)) {
         xml = InserirTemplateAssinatura(xml, opcoes, true);
     }
 

@@ -187,6 +187,26 @@ TEST(TManifestos, GeraAssinaValidaESalvaNaPastaDoMesDeEmissao) {
     EXPECT_EQ(ReadFile(a.programa.path() / "exportados" / "copia.xml"), m.XMLOriginal());
 }
 
+// The PAA group inside infMDFe carries a SignatureValue of its own: the manifest's signature is
+// still made, read back from the Signature element and verified.
+TEST(TManifestos, ManifestoComGrupoPAAAssinaEVerifica) {
+    Ambiente a;
+    auto& m = a.manifestos().Add();
+    PreencherRodoviario(m.MDFe());
+    m.MDFe().infPAA.CNPJPAA = "11222333000181";
+    m.MDFe().infPAA.PAASignature.SignatureValue = "c2lnbmF0dXJlIGRhIFBBQQ==";
+    m.MDFe().infPAA.PAASignature.RSAKeyValue.Modulus = "bW9kdWx1cyBkYSBjaGF2ZQ==";
+    m.MDFe().infPAA.PAASignature.RSAKeyValue.Exponent = "AQAB";
+    ASSERT_NO_THROW(a.manifestos().Assinar());
+    ASSERT_NO_THROW(a.manifestos().Validar()) << m.ErroValidacaoCompleto;
+    EXPECT_NE(m.MDFe().signature.SignatureValue, m.MDFe().infPAA.PAASignature.SignatureValue);
+    EXPECT_THAT(m.XMLOriginal(), HasSubstr("<PAASignature><SignatureValue>c2lnbmF0dXJlIGRhIFBBQQ=="));
+    EXPECT_TRUE(m.VerificarAssinatura()) << m.ErroValidacao;
+    const fs::path arquivo = a.programa.path() / "paa.xml";
+    ASSERT_TRUE(a.manifestos().GravarXML(arquivo.string()));
+    EXPECT_TRUE(XmlSec1Aceita(arquivo));
+}
+
 // The technical responsible's CSRT reaches the document only as its hash, computed by the
 // engine's crypto library.
 TEST(TManifestos, HashDoCSRTCalculadoPeloMotor) {
