@@ -123,6 +123,8 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(data::TdtmDefault& dtm, config::Dia
     lblCertificadoDados = new QLabel(grpCertificado);
     lblCertificadoDados->setObjectName("lblCertificadoDados");
     lblCertificadoDados->setWordWrap(true);
+    // Room for the two lines a certificate's description takes, with the module row below.
+    lblCertificadoDados->setMinimumHeight(2 * lblCertificadoDados->fontMetrics().lineSpacing() + 4);
     gc->addWidget(lblCertificadoDados, 2, 0, 1, 4);
     gc->addWidget(rotulo(grpCertificado, "Módulo PKCS#11 do token ou cartão (A3; vazio: o do sistema)"),
                   3, 0, 1, 4);
