@@ -39,6 +39,8 @@ inline void PreencherManifesto10000CTe(TMDFe& m) {
     m.rodo.veicTracao.placa = "ABC1D23";
     m.rodo.veicTracao.tara = 8000;
     m.rodo.veicTracao.UF = "SP";
+    m.rodo.veicTracao.tpRod = TpcteTipoRodado::trTruck;
+    m.rodo.veicTracao.tpCar = TpcteTipoCarroceria::tcFechada;
     auto& cond = m.rodo.veicTracao.condutor.New();
     cond.xNome = "MOTORISTA";
     cond.CPF = "52998224725";
