@@ -65,14 +65,7 @@ bool EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, Tipo tipo,
     const int idMdfe = mdfe.Ide.nMDF;
     const int idSerie = mdfe.Ide.serie;
 
-    auto& evento = dtm.MotorMDFe.EventoMDFe();
-    evento.Evento.Clear();
-    evento.idLote = lote;
-    auto& inf = evento.Evento.New().InfEvento;
-    inf.CNPJCPF = data::SomenteNumerosCNPJ(dtm.emitente().CNPJ);
-    inf.dhEvento = momento;
-    inf.chMDFe = mdfe.procMDFe.chMDFe;
-    inf.detEvento.nProt = mdfe.procMDFe.nProt;
+    auto& inf = detail::NovoEventoDoLote(dtm, lote, mdfe, momento);
     if (cancelar) {
         inf.tpEvento = mdfe::TpcnTpEvento::teCancelamento;
         inf.detEvento.xJust = justificativa;

@@ -85,15 +85,8 @@ void EnviarERegistrar(data::TdtmMDFE& dtm, const std::string& xml, const Alvo& a
     const std::int64_t lote = LoteEvento(momento);
     const mdfe::TMDFe& mdfe = detail::CarregarAutorizado(dtm, xml).MDFe();
 
-    auto& evento = dtm.MotorMDFe.EventoMDFe();
-    evento.Evento.Clear();
-    evento.idLote = lote;
-    auto& inf = evento.Evento.New().InfEvento;
-    inf.CNPJCPF = data::SomenteNumerosCNPJ(dtm.emitente().CNPJ);
-    inf.dhEvento = momento;
-    inf.chMDFe = mdfe.procMDFe.chMDFe;
+    auto& inf = detail::NovoEventoDoLote(dtm, lote, mdfe, momento);
     inf.nSeqEvento = dtm.mdfeClass().GetNEW_ID_MDFE_EVENTO_SEQUENCIA(alvo.idMdfe, alvo.idSerie, tipo);
-    inf.detEvento.nProt = mdfe.procMDFe.nProt;
     preencher(inf, mdfe);
 
     const std::string recusa = "Ocorreu o seguinte erro ao " + acao + ":";

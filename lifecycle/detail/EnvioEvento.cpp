@@ -1,6 +1,8 @@
 #include "lifecycle/detail/EnvioEvento.h"
 
 #include "data/DtmMDFE.h"
+#include "data/EmitenteClass.h"
+#include "data/Regras.h"
 #include "engine/EMotorDFeException.h"
 #include "engine/Manifestos.h"
 #include "engine/WebServicesMDFe.h"
@@ -68,6 +70,19 @@ const mdfe::TRetInfEvento& EnviarEventoDoLote(data::TdtmMDFE& dtm, std::int64_t 
                                  kQuebra + "Motivo: " + ret.xMotivo);
     }
     return ret;
+}
+
+mdfe::TInfEvento& NovoEventoDoLote(data::TdtmMDFE& dtm, std::int64_t lote, const mdfe::TMDFe& mdfe,
+                                   mdfe::DateTime momento) {
+    auto& evento = dtm.MotorMDFe.EventoMDFe();
+    evento.Evento.Clear();
+    evento.idLote = lote;
+    auto& inf = evento.Evento.New().InfEvento;
+    inf.CNPJCPF = data::SomenteNumerosCNPJ(dtm.emitente().CNPJ);
+    inf.dhEvento = momento;
+    inf.chMDFe = mdfe.procMDFe.chMDFe;
+    inf.detEvento.nProt = mdfe.procMDFe.nProt;
+    return inf;
 }
 
 } // namespace varmet::lifecycle::detail

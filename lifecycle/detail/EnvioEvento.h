@@ -5,6 +5,7 @@
 // the cancellation and closing dialogs and the trip events (driver, documents, payment).
 
 #include "mdfe/InfEvento.h"
+#include "mdfe/MDFe.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,11 @@ namespace varmet::lifecycle::detail {
 // Clears the collection and loads the authorised XML; the loaded manifest. Raises
 // kMsgXmlNaoEncontrado when there is no XML or it cannot be read.
 engine::Manifesto& CarregarAutorizado(data::TdtmMDFE& dtm, const std::string& xml);
+
+// Starts the engine's event batch `lote` with one event of the authorised manifest: issuer's
+// CNPJ, time, key and the manifest's protocol filled; the caller fills the rest.
+mdfe::TInfEvento& NovoEventoDoLote(data::TdtmMDFE& dtm, std::int64_t lote, const mdfe::TMDFe& mdfe,
+                                   mdfe::DateTime momento);
 
 // The authority answered that the manifest is closed already (132).
 inline constexpr int kCStatEncerrado = 132;
