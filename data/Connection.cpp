@@ -169,6 +169,7 @@ void Connection::RollbackRetaining() {
 void Connection::Commit() {
     requireConnected(*this);
     if (!impl_->fb.transaction_) return;
+    for (auto* c : std::vector<ConnectionClient*>(impl_->clients)) c->transactionEnding();
     fb::Status st;
     try {
         impl_->fb.transaction_->commit(st.get());
@@ -181,6 +182,7 @@ void Connection::Commit() {
 void Connection::Rollback() {
     requireConnected(*this);
     if (!impl_->fb.transaction_) return;
+    for (auto* c : std::vector<ConnectionClient*>(impl_->clients)) c->transactionEnding();
     fb::Status st;
     try {
         impl_->fb.transaction_->rollback(st.get());

@@ -24,6 +24,8 @@ class ConnectionClient {
 public:
     virtual void connectionClosing() = 0;
     virtual void connectionDestroyed() = 0;
+    // The pending transaction is about to finish (Commit, Rollback): its cursors close with it.
+    virtual void transactionEnding() {}
 
 protected:
     ~ConnectionClient() = default;

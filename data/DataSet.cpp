@@ -58,6 +58,7 @@ DataSet::~DataSet() {
         d.erase(std::remove(d.begin(), d.end(), this), d.end());
     }
     for (auto* d : details_) d->master_ = nullptr;
+    cursor_.reset();
     statement_.reset();
     dml_.clear();
     if (connection_) connection_->removeClient(*this);
@@ -91,6 +92,7 @@ void DataSet::removeObserver(DataSetObserver& observer) {
 void DataSet::setSql(std::string sql) {
     close();
     sql_ = std::move(sql);
+    cursor_.reset();
     statement_.reset();
     dml_.clear();
     const auto parsed = ParseNamedParameters(sql_);
@@ -255,6 +257,7 @@ std::vector<Value> DataSet::scopeOfMaster(bool& haveScope) const {
 
 void DataSet::readScope(const std::vector<Value>& scope, bool haveScope, bool keepOnFailure) {
     std::vector<Row> read;
+    cursor_.reset();
     if (haveScope) {
         std::vector<Value> args;
         args.reserve(paramOrder_.size());
@@ -265,23 +268,24 @@ void DataSet::readScope(const std::vector<Value>& scope, bool haveScope, bool ke
                                : param(name));
         }
         try {
-            statement_->run(args, [&](std::vector<Value>&& row) { read.push_back(std::move(row)); });
-            for (const auto& f : fields_) {
-                if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
-                const auto c = static_cast<std::size_t>(f->column_);
-                for (auto& row : read) row[c] = f->onLoad(*f, row[c]);
-            }
+            // Windows only for a dataset of its own: a detail needs its whole scope indexed.
+            cursor_ = statement_->openCursor(args);
+            read = readFromCursor(master_ ? 0 : static_cast<std::size_t>(fetchWindow_));
         } catch (const DatabaseError& e) {
+            cursor_.reset();
             if (!keepOnFailure) dropRows();
             throw DatabaseError(e.kind(), e.code(),
                                 "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
                                 e.serverMessage());
         } catch (...) {
+            cursor_.reset();
             if (!keepOnFailure) dropRows();
             throw;
         }
     }
+    auto cursor = std::move(cursor_);
     dropRows();
+    cursor_ = std::move(cursor);
     if (!haveScope) return;
     rows_ = std::move(read);
     alive_.assign(rows_.size(), true);
@@ -290,7 +294,84 @@ void DataSet::readScope(const std::vector<Value>& scope, bool haveScope, bool ke
     buildIndex();
 }
 
+std::vector<DataSet::Row> DataSet::readFromCursor(std::size_t limit) {
+    std::vector<Row> read;
+    if (!cursor_) return read;
+    Row row;
+    while ((limit == 0 || read.size() < limit) && cursor_->next(row)) read.push_back(std::move(row));
+    if (cursor_->atEnd()) cursor_.reset();
+    for (const auto& f : fields_) {
+        if (f->kind_ != FieldKind::Data || !f->onLoad) continue;
+        const auto c = static_cast<std::size_t>(f->column_);
+        for (auto& r : read) r[c] = f->onLoad(*f, r[c]);
+    }
+    return read;
+}
+
+bool DataSet::canFetchMore() const { return cursor_ != nullptr && !editing(); }
+
+int DataSet::fetchMore() {
+    if (!canFetchMore()) return 0;
+    try {
+        return appendRows(readFromCursor(static_cast<std::size_t>(fetchWindow_)));
+    } catch (const DatabaseError& e) {
+        cursor_.reset();
+        throw DatabaseError(e.kind(), e.code(),
+                            "Erro ao ler os dados de \"" + (name_.empty() ? sql_ : name_) + "\".",
+                            e.serverMessage());
+    }
+}
+
+int DataSet::appendRows(std::vector<Row>&& read) {
+    if (read.empty()) return 0;
+    const int first = static_cast<int>(view_.size());
+    const int count = static_cast<int>(read.size());
+    if (!quiet_) notify([&](DataSetObserver& o) { o.aboutToAppendRows(*this, first, count); });
+    for (auto& r : read) {
+        view_.push_back(rows_.size());
+        rows_.push_back(std::move(r));
+        alive_.push_back(true);
+        addToIndex(rows_.size() - 1);
+    }
+    const bool hadNoRow = cur_ < 0;
+    if (hadNoRow) {
+        cur_ = 0;
+        bof_ = eof_ = false;
+    }
+    ++dataVersion_;
+    if (quiet_) return count;
+    notify([&](DataSetObserver& o) { o.rowsAppended(*this, first, count); });
+    if (hadNoRow) notify([&](DataSetObserver& o) { o.currentRowChanged(*this); });
+    return count;
+}
+
+void DataSet::fetchAll() {
+    while (canFetchMore()) fetchMore();
+}
+
+template <class Pred> int DataSet::fetchUntil(Pred wanted) {
+    while (canFetchMore()) {
+        const int from = static_cast<int>(view_.size());
+        if (fetchMore() == 0) break;
+        for (int i = from; i < static_cast<int>(view_.size()); ++i) {
+            if (wanted(rows_[view_[static_cast<std::size_t>(i)]])) return i;
+        }
+    }
+    return -1;
+}
+
+void DataSet::transactionEnding() {
+    // The server closes the cursor with the transaction: read what it still holds.
+    try {
+        if (cursor_) appendRows(readFromCursor(0));
+    } catch (...) {
+        // Finishing the transaction must not fail for a list: the rows read so far stay.
+    }
+    cursor_.reset();
+}
+
 void DataSet::dropRows() {
+    cursor_.reset();
     rows_.clear();
     alive_.clear();
     index_.clear();
@@ -402,6 +483,7 @@ void DataSet::close() {
     if (!active()) return;
     if (events.beforeClose) events.beforeClose(*this);
     notify([&](DataSetObserver& o) { o.aboutToReset(*this); });
+    cursor_.reset();
     rows_.clear();
     alive_.clear();
     view_.clear();
@@ -447,24 +529,34 @@ void DataSet::refresh() {
         throw;
     }
     rebuildView();
-    if (!view_.empty()) {
+    // Rows read on while looking for the row are part of this reset: no append is announced.
+    Restore<bool> quiet(quiet_, true);
+    if (!view_.empty()) try {
         int found = -1;
         if (!keyCols.empty()) {
-            for (std::size_t i = 0; i < view_.size() && found < 0; ++i) {
-                const Row& r = rows_[view_[i]];
+            const auto sameKey = [&](const Row& r) {
                 bool same = true;
                 for (std::size_t k = 0; k < keyCols.size() && same; ++k) {
                     same = r[static_cast<std::size_t>(keyCols[k])] == keyValues[k];
                 }
-                if (same) found = static_cast<int>(i);
+                return same;
+            };
+            for (std::size_t i = 0; i < view_.size() && found < 0; ++i) {
+                if (sameKey(rows_[view_[i]])) found = static_cast<int>(i);
             }
+            if (found < 0) found = fetchUntil(sameKey);
         } else if (oldPos >= 0) {
+            while (oldPos >= static_cast<int>(view_.size()) && fetchMore() > 0) {
+            }
             found = std::min(oldPos, static_cast<int>(view_.size()) - 1);
         }
         if (found >= 0) {
             cur_ = found;
             bof_ = eof_ = false;
         }
+    } catch (...) {
+        notify([&](DataSetObserver& o) { o.reset(*this); });
+        throw;
     }
     notify([&](DataSetObserver& o) { o.reset(*this); });
     notify([&](DataSetObserver& o) { o.currentRowChanged(*this); });
@@ -566,6 +658,7 @@ void DataSet::last() {
     requireActive();
     checkBrowseMode();
     detailsCheckBrowseMode();
+    fetchAll();
     eof_ = true;
     bof_ = view_.empty();
     moveToIndex(static_cast<int>(view_.size()) - 1);
@@ -575,6 +668,7 @@ void DataSet::next() {
     requireActive();
     checkBrowseMode();
     detailsCheckBrowseMode();
+    if (cur_ + 1 >= static_cast<int>(view_.size())) fetchMore();
     if (cur_ + 1 < static_cast<int>(view_.size())) {
         bof_ = eof_ = false;
         moveToIndex(cur_ + 1);
@@ -599,6 +693,8 @@ bool DataSet::moveTo(int recNo) {
     requireActive();
     checkBrowseMode();
     detailsCheckBrowseMode();
+    while (recNo > static_cast<int>(view_.size()) && fetchMore() > 0) {
+    }
     if (recNo < 1 || recNo > static_cast<int>(view_.size())) return false;
     bof_ = eof_ = false;
     moveToIndex(recNo - 1);
@@ -616,18 +712,28 @@ bool DataSet::locate(const std::vector<std::string>& names, const std::vector<Va
         fs.push_back(&field(names[i]));
         wanted.push_back(KeyText(values[i]));
     }
-    for (int i = 0; i < static_cast<int>(view_.size()); ++i) {
+    const auto matches = [&](int i) {
         bool same = true;
         for (std::size_t k = 0; k < fs.size() && same; ++k) {
             same = KeyText(valueAt(i, fs[k]->index_)) == wanted[k];
         }
-        if (same) {
-            bof_ = eof_ = false;
-            moveToIndex(i);
-            return true;
+        return same;
+    };
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(view_.size()) && found < 0; ++i) {
+        if (matches(i)) found = i;
+    }
+    // Rows not read yet are read until the row turns up.
+    for (int from = static_cast<int>(view_.size()); found < 0 && fetchMore() > 0;
+         from = static_cast<int>(view_.size())) {
+        for (int i = from; i < static_cast<int>(view_.size()) && found < 0; ++i) {
+            if (matches(i)) found = i;
         }
     }
-    return false;
+    if (found < 0) return false;
+    bof_ = eof_ = false;
+    moveToIndex(found);
+    return true;
 }
 
 // ---------------------------------------------------------------- values
@@ -1090,11 +1196,14 @@ void DataSet::connectionClosing() {
         // Closing for a disconnect must not fail; the rows are dropped either way.
         state_ = DataSetState::Inactive;
     }
+    cursor_.reset();
     statement_.reset();
     dml_.clear();
 }
 
 void DataSet::connectionDestroyed() {
+    // The attachment is gone: the cursor's handle is only let go of.
+    (void)cursor_.release();
     statement_.reset();
     dml_.clear();
     connection_ = nullptr;

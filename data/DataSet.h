@@ -72,6 +72,15 @@
 //   empty master shows no rows. Details are not opened or closed with their master: the data
 //   module does that in the master's afterOpen/afterClose events.
 //
+// Reading in windows (setFetchWindow(200), a dataset without a master): open() and refresh()
+//   read the first rows only and keep the statement's cursor open; fetchMore() reads the next
+//   window and appends it (observers: aboutToAppendRows / rowsAppended), as a grid asks while
+//   it scrolls. Whatever needs a row not read yet reads on: next() at the last row read,
+//   moveTo(), locate(), last(), refresh() going back to its row. recordCount() counts the rows
+//   read so far (canFetchMore() tells whether more follow). Nothing is read while a row is
+//   being edited. A transaction finished with Commit/Rollback closes the server's cursors: the
+//   rows left are read first.
+//
 // Lookup fields: addLookupField({"lookCIDADE", {"ID_MUNICIPIO"}, &qryCIDADES,
 //   {"ID_CIDADES_IBGE"}, "DESCRICAO", 100}) adds a read-only field whose value is the result field
 //   of the lookup dataset's row whose key fields equal this row's key fields (null when none or
@@ -121,6 +130,7 @@
 namespace varmet::data {
 
 namespace fb {
+class Cursor;
 class Statement;
 }
 
@@ -198,6 +208,16 @@ public:
     // A field was assigned since edit()/append() (onNewRecord's assignments excepted).
     bool modified() const { return modified_; }
 
+    // ---- reading in windows ----
+    // Rows read per window; 0 (the default) reads every row on open.
+    void setFetchWindow(int rows) { fetchWindow_ = rows > 0 ? rows : 0; }
+    int fetchWindow() const { return fetchWindow_; }
+    // More rows wait in the open cursor (and no row is being edited).
+    bool canFetchMore() const;
+    // Reads the next window; the number of rows added.
+    int fetchMore();
+    void fetchAll();
+
     // ---- fields ----
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     Field& field(int index) const { return *fields_.at(static_cast<std::size_t>(index)); }
@@ -252,6 +272,7 @@ public:
 
     void connectionClosing() override;
     void connectionDestroyed() override;
+    void transactionEnding() override;
 
 private:
     friend class Field;
@@ -267,6 +288,13 @@ private:
     void readScope(const std::vector<Value>& scopeValues, bool haveScope,
                    bool keepOnFailure = false);
     void dropRows();
+    // Reads up to `limit` rows of the open cursor (all when 0), onLoad applied.
+    std::vector<Row> readFromCursor(std::size_t limit);
+    // Adds rows read at the end of the view; their number.
+    int appendRows(std::vector<Row>&& rows);
+    // Reads windows until `wanted` returns true for a row read or the rows end; the position
+    // in the view of that row, or -1.
+    template <class Pred> int fetchUntil(Pred wanted);
     void buildIndex();
     std::string localKeyOfRow(const Row& row) const;
     std::string localKeyOfMaster() const;
@@ -302,6 +330,9 @@ private:
     std::string positionalSql_;
     std::map<std::string, Value> params_;
     std::unique_ptr<fb::Statement> statement_;
+    std::unique_ptr<fb::Cursor> cursor_;  // rows not read yet (reading in windows)
+    int fetchWindow_ = 0;
+    bool quiet_ = false;  // rows appended inside a reset the observers are told of
     std::unordered_map<std::string, std::unique_ptr<fb::Statement>> dml_;
     std::string updateTable_;
     bool updateTableChosen_ = false;

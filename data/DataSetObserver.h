@@ -22,6 +22,9 @@ public:
     virtual void rowInserted(DataSet&, int /*row*/) {}
     virtual void aboutToRemoveRow(DataSet&, int /*row*/) {}
     virtual void rowRemoved(DataSet&, int /*row*/) {}
+    // Rows read by a dataset that reads in windows were added at its end.
+    virtual void aboutToAppendRows(DataSet&, int /*first*/, int /*count*/) {}
+    virtual void rowsAppended(DataSet&, int /*first*/, int /*count*/) {}
     // Values of a row changed (assignment, post, cancel of an edit).
     virtual void rowChanged(DataSet&, int /*row*/) {}
     // A field of the current row was assigned (single controls refresh their text).

@@ -294,6 +294,12 @@ std::vector<std::string> versao6() {
     };
 }
 
+// The maintenance list shows a company's manifests newest number first: walked down this index
+// its first rows come at once, with no sort of every manifest of the company.
+std::vector<std::string> versao7() {
+    return {"CREATE DESCENDING INDEX IX_MDFE_LISTA ON MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE)"};
+}
+
 // ---- IBGE seed files ----
 
 std::vector<std::string> splitCsv(const std::string& line) {
@@ -443,6 +449,7 @@ const std::vector<Migracao>& MigracoesEsquema() {
          versao4()},
         {5, "Contrato dos contratantes e pagamento do frete", versao5()},
         {6, "Certificados A3: endereço PKCS#11 do certificado e módulo do token", versao6()},
+        {7, "Índice da lista de manifestos (número decrescente)", versao7()},
     };
     return migracoes;
 }

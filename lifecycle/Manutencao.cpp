@@ -79,6 +79,13 @@ engine::TDAMDFeClass& DAMDFe(data::TdtmMDFE& dtm) {
 
 } // namespace
 
+LinhaManifesto LerLinhaManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
+    const ManifestoArmazenado m = LerManifesto(dtm, idMdfe, idSerie);
+    if (!m.existe)
+        throw std::runtime_error("MDF-e não encontrado.");
+    return {idMdfe, idSerie, m.situacao, m.xmlProtocolo, m.cancProtocolo};
+}
+
 bool EnviarManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     if (!ConferirChaveAntesDeEnviar(dtm, idMdfe, idSerie))
         return false;

@@ -34,6 +34,20 @@ struct AcoesManutencao {
 AcoesManutencao AcoesPorSituacao(bool temLinha, const std::string& situacao,
                                  bool temChave = false);
 
+// The maintenance list: the columns its grid shows and the situation its commands follow,
+// never the stored XML texts (each operation reads its own row with LerLinhaManifesto). Rows of
+// the current company (parameter ID_EMPRESA) but its default manifest; the screen adds the
+// order, and reads kJanelaLista rows at a time as the grid scrolls.
+inline constexpr const char* kSqlListaManifestos =
+    "select ID_MDFE, ID_SERIE,"
+    " case trim(ID_SITUACAO) when 'E' then 'Autorizado' when 'C' then 'Cancelado'"
+    " when 'D' then 'Denegado' when 'A' then 'Aberto' when 'F' then 'Encerrado'"
+    " else '' end as SITUACAO,"
+    " DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO"
+    " from MDFE where ID_EMPRESA = :ID_EMPRESA and ID_SERIE <> 10000";
+inline constexpr const char* kOrdemListaManifestos = " ORDER BY ID_MDFE DESC";
+inline constexpr int kJanelaLista = 200;
+
 // The list row an operation acts on.
 struct LinhaManifesto {
     int idMdfe = 0;
@@ -42,6 +56,11 @@ struct LinhaManifesto {
     std::string xmlProtocolo;     // XML_STRING_PROTOCOLO
     std::string xmlCancProtocolo; // XML_CANC_PROTOCOLO
 };
+
+// Manifest idMdfe / idSerie of the current company as the database holds it now (another
+// workstation may have changed it since the list was read). Raises "MDF-e não encontrado."
+// when it is gone.
+LinhaManifesto LerLinhaManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie);
 
 inline constexpr const char* kPerguntaValidar = "Deseja realmente validar a MDF-e ?";
 

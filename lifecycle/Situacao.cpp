@@ -237,7 +237,8 @@ void Mostrar(data::TdtmMDFE& dtm, const Aviso& aviso) {
 
 ManifestoArmazenado LerManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     data::DataSet q(dtm.dtmDefault().cnx_BD, "qryManifestoArmazenado");
-    q.setSql("SELECT ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STRING_PROTOCOLO FROM MDFE WHERE "
+    q.setSql("SELECT ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STRING_PROTOCOLO, "
+             "XML_CANC_PROTOCOLO FROM MDFE WHERE "
              "ID_EMPRESA = :ID_EMPRESA AND ID_MDFE = :ID_MDFE AND ID_SERIE = :ID_SERIE");
     Chaves(dtm, q, idMdfe, idSerie);
     q.open();
@@ -249,6 +250,7 @@ ManifestoArmazenado LerManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie) {
     m.chave = Aparar(q.field("XML_CHAVE").asString());
     m.xml = q.field("XML_STRING").asString();
     m.xmlProtocolo = q.field("XML_STRING_PROTOCOLO").asString();
+    m.cancProtocolo = q.field("XML_CANC_PROTOCOLO").asString();
     return m;
 }
 

@@ -57,6 +57,7 @@ struct ManifestoArmazenado {
     std::string chave;        // XML_CHAVE, trimmed: the key of the last attempt
     std::string xml;          // XML_STRING: the signed document of the last attempt
     std::string xmlProtocolo; // XML_STRING_PROTOCOLO: the document with its protocol
+    std::string cancProtocolo; // XML_CANC_PROTOCOLO: the cancellation's protocol number
 };
 ManifestoArmazenado LerManifesto(data::TdtmMDFE& dtm, int idMdfe, int idSerie);
 

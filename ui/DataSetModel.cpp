@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <exception>
 
 namespace varmet::ui {
 
@@ -113,6 +114,30 @@ void DataSetModel::rowInserted(data::DataSet&, int) {
     ++linhas_;
     endInsertRows();
     --mudando_;
+}
+
+void DataSetModel::aboutToAppendRows(data::DataSet&, int first, int count) {
+    ++mudando_;
+    beginInsertRows({}, first, first + count - 1);
+}
+
+void DataSetModel::rowsAppended(data::DataSet&, int, int count) {
+    linhas_ += count;
+    endInsertRows();
+    --mudando_;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && dataSet_ && dataSet_->active() && dataSet_->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    try {
+        dataSet_->fetchMore();
+    } catch (const std::exception& e) {
+        emit erroLeitura(QString::fromStdString(e.what()));
+    }
 }
 
 void DataSetModel::aboutToRemoveRow(data::DataSet&, int row) {

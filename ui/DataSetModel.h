@@ -49,10 +49,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // A dataset that reads in windows gives the view its next window as it scrolls.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 Q_SIGNALS:
     // The dataset's current row moved (0-based; -1 when none).
     void linhaAtualMudou(int linha);
+    // Reading the next window failed (the rows shown stay; no more are read).
+    void erroLeitura(const QString& mensagem);
 
 private:
     void aboutToReset(data::DataSet&) override;
@@ -61,6 +66,8 @@ private:
     void rowInserted(data::DataSet&, int row) override;
     void aboutToRemoveRow(data::DataSet&, int row) override;
     void rowRemoved(data::DataSet&, int row) override;
+    void aboutToAppendRows(data::DataSet&, int first, int count) override;
+    void rowsAppended(data::DataSet&, int first, int count) override;
     void rowChanged(data::DataSet&, int row) override;
     void currentRowChanged(data::DataSet&) override;
     void dataSetDestroyed(data::DataSet&) override;

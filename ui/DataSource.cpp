@@ -26,6 +26,7 @@ void TDataSource::reset(data::DataSet&) {
     emit linhaMudou();
 }
 void TDataSource::rowInserted(data::DataSet&, int) { emit dadosMudaram(); }
+void TDataSource::rowsAppended(data::DataSet&, int, int) { emit dadosMudaram(); }
 void TDataSource::rowRemoved(data::DataSet&, int) { emit dadosMudaram(); }
 void TDataSource::rowChanged(data::DataSet&, int) { emit dadosMudaram(); }
 void TDataSource::currentRowChanged(data::DataSet&) { emit linhaMudou(); }

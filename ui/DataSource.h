@@ -36,6 +36,7 @@ Q_SIGNALS:
 private:
     void reset(data::DataSet&) override;
     void rowInserted(data::DataSet&, int) override;
+    void rowsAppended(data::DataSet&, int, int) override;
     void rowRemoved(data::DataSet&, int) override;
     void rowChanged(data::DataSet&, int) override;
     void currentRowChanged(data::DataSet&) override;

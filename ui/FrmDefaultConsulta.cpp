@@ -148,6 +148,13 @@ TfrmDefaultConsulta::TfrmDefaultConsulta(data::Connection* conexao, config::Dial
         if (btnAlterar->isEnabled()) Protegido([this] { Alterar(); });
     });
 
+    // A window the grid asked for while scrolling could not be read: told once the scroll ends.
+    connect(
+        modeloGrade, &DataSetModel::erroLeitura, this,
+        [this](const QString& m) {
+            Protegido([&m] { throw std::runtime_error(kErroPesquisa + m.toStdString()); });
+        },
+        Qt::QueuedConnection);
     connect(dtsDefault, &TDataSource::dataSetMudou, this, [this] {
         modeloGrade->setDataSet(dtsDefault->dataSet());
         acompanhamento_->seguir(dtsDefault->dataSet());
@@ -311,9 +318,11 @@ void TfrmDefaultConsulta::atualizarComandos() {
     if (!lista) {
         labNavigator->clear();
     } else {
-        labNavigator->setText(QString("   %1 de %2 Registro(s)   ")
+        // A list read in windows counts the rows read so far; "+" says more follow.
+        labNavigator->setText(QString("   %1 de %2%3 Registro(s)   ")
                                   .arg(lista->recNo())
-                                  .arg(lista->recordCount()));
+                                  .arg(lista->recordCount())
+                                  .arg(lista->canFetchMore() ? "+" : ""));
     }
 }
 

@@ -398,31 +398,64 @@ Value Statement::readColumn(const Column& c, const unsigned char* buffer) {
     }
 }
 
-std::uint64_t Statement::run(const std::vector<Value>& args,
-                             const std::function<void(std::vector<Value>&&)>& onRow) {
+bool Statement::fetchRow(IResultSet* rs, std::vector<Value>& row) {
+    Status st;
+    if (rs->fetchNext(st.get(), outBuffer_.data()) != IStatus::RESULT_OK) return false;
+    row.clear();
+    row.reserve(columns_.size());
+    for (const auto& c : columns_) row.push_back(readColumn(c, outBuffer_.data()));
+    return true;
+}
+
+std::unique_ptr<Cursor> Statement::openCursor(const std::vector<Value>& args) {
     Status st;
     try {
         InputMessage in;
         buildInput(args, in);
-        ITransaction* tra = connection_.transaction();
+        ResultSetPtr rs(stmt_->openCursor(st.get(), connection_.transaction(), in.metadata.get(),
+                                          in.buffer.empty() ? nullptr : in.buffer.data(),
+                                          output_.get(), 0));
+        return std::unique_ptr<Cursor>(new Cursor(*this, std::move(rs)));
+    } catch (const FbException& e) {
+        throw ToDatabaseError(e, "");
+    }
+}
+
+Cursor::~Cursor() = default;
+
+bool Cursor::next(std::vector<Value>& row) {
+    if (!rs_) return false;
+    try {
+        if (statement_.fetchRow(rs_.get(), row)) return true;
+        Status st;
+        rs_->close(st.get());
+        (void)rs_.release();
+        return false;
+    } catch (const FbException& e) {
+        rs_.reset();
+        throw ToDatabaseError(e, "");
+    }
+}
+
+std::uint64_t Statement::run(const std::vector<Value>& args,
+                             const std::function<void(std::vector<Value>&&)>& onRow) {
+    Status st;
+    try {
         const bool isSelect = statementType_ == isc_info_sql_stmt_select ||
                               statementType_ == isc_info_sql_stmt_select_for_upd;
         if (isSelect) {
-            ResultSetPtr rs(stmt_->openCursor(st.get(), tra, in.metadata.get(),
-                                              in.buffer.empty() ? nullptr : in.buffer.data(),
-                                              output_.get(), 0));
+            const std::unique_ptr<Cursor> cursor = openCursor(args);
             std::uint64_t count = 0;
-            while (rs->fetchNext(st.get(), outBuffer_.data()) == IStatus::RESULT_OK) {
-                std::vector<Value> row;
-                row.reserve(columns_.size());
-                for (const auto& c : columns_) row.push_back(readColumn(c, outBuffer_.data()));
+            std::vector<Value> row;
+            while (cursor->next(row)) {
                 ++count;
                 if (onRow) onRow(std::move(row));
             }
-            rs->close(st.get());
-            (void)rs.release();
             return count;
         }
+        InputMessage in;
+        buildInput(args, in);
+        ITransaction* tra = connection_.transaction();
         stmt_->execute(st.get(), tra, in.metadata.get(), in.buffer.empty() ? nullptr : in.buffer.data(),
                        columns_.empty() ? nullptr : output_.get(),
                        columns_.empty() ? nullptr : outBuffer_.data());

@@ -74,6 +74,25 @@ struct Column {
 };
 
 class Connection;
+class Statement;
+
+// An open select of a Statement whose rows are read on demand, in the pending transaction. One
+// cursor per statement at a time; destroying it closes it (the statement may then run again).
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    // Reads the next row into `row`; false at the end (the cursor is then closed).
+    bool next(std::vector<Value>& row);
+    bool atEnd() const { return !rs_; }
+
+private:
+    friend class Statement;
+    Cursor(Statement& statement, ResultSetPtr rs) : statement_(statement), rs_(std::move(rs)) {}
+    Statement& statement_;
+    ResultSetPtr rs_;
+};
 
 // One prepared statement with positional parameters ('?'), executed in the connection's pending
 // transaction. Select statements are read to the end in one call.
@@ -91,8 +110,12 @@ public:
     // Runs the statement; for a select, calls onRow for every row read. Returns the number of
     // rows changed (insert, update, delete) or read.
     std::uint64_t run(const std::vector<Value>& args, const std::function<void(std::vector<Value>&&)>& onRow = {});
+    // Opens a select, leaving its rows to be read with Cursor::next.
+    std::unique_ptr<Cursor> openCursor(const std::vector<Value>& args);
 
 private:
+    friend class Cursor;
+    bool fetchRow(Firebird::IResultSet* rs, std::vector<Value>& row);
     struct InputMessage;
     void buildInput(const std::vector<Value>& args, InputMessage& msg);
     Value readColumn(const Column& c, const unsigned char* buffer);

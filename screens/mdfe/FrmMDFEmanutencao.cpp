@@ -26,20 +26,6 @@
 
 namespace varmet::screens {
 
-namespace {
-
-// The situation text is computed by the database so that the grid shows it as any column.
-const char* kListaSql =
-    "select ID_MDFE, ID_SERIE,"
-    " case trim(ID_SITUACAO) when 'E' then 'Autorizado' when 'C' then 'Cancelado'"
-    " when 'D' then 'Denegado' when 'A' then 'Aberto' when 'F' then 'Encerrado'"
-    " else '' end as SITUACAO,"
-    " DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, XML_STRING, XML_STRING_PROTOCOLO,"
-    " XML_CANC_PROTOCOLO"
-    " from MDFE where ID_EMPRESA = :ID_EMPRESA and ID_SERIE <> 10000";
-
-} // namespace
-
 TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::TdtmMDFE& dtm,
                                        config::Dialogos& dialogos, QWidget* parent)
     : ui::TfrmDefaultConsulta(&dtmDefault.cnx_BD, &dialogos, parent), dtmDefault_(dtmDefault),
@@ -54,9 +40,12 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
     });
     FTabelaNome = "MDFE";
     FTabelaCpChave = "ID_MDFE";
-    FSQLOrdem = " ORDER BY ID_MDFE DESC";
+    FSQLOrdem = lifecycle::kOrdemListaManifestos;
     data::DataSet& lista = *qryDefault();
-    lista.setSql(kListaSql);
+    // Only what the grid shows, read a window at a time as it scrolls: a company with many
+    // manifests opens its list at once; an operation reads its own row (linhaAtual).
+    lista.setSql(lifecycle::kSqlListaManifestos);
+    lista.setFetchWindow(lifecycle::kJanelaLista);
     lista.prepare();
     for (int i = 0; i < lista.fieldCount(); ++i)
         lista.field(i).setVisible(false);
@@ -166,13 +155,9 @@ lifecycle::LinhaManifesto TfrmMDFEmanutencao::linhaAtual() const {
     const data::DataSet& lista = *qryDefault();
     if (!lista.active() || lista.isEmpty())
         throw std::runtime_error("Nenhum MDF-e selecionado.");
-    lifecycle::LinhaManifesto l;
-    l.idMdfe = lista.field("ID_MDFE").asInteger();
-    l.idSerie = lista.field("ID_SERIE").asInteger();
-    l.situacao = lista.field("ID_SITUACAO").asString();
-    l.xmlProtocolo = lista.field("XML_STRING_PROTOCOLO").asString();
-    l.xmlCancProtocolo = lista.field("XML_CANC_PROTOCOLO").asString();
-    return l;
+    // The stored texts of this one row, as the database holds them now.
+    return lifecycle::LerLinhaManifesto(dtm_, lista.field("ID_MDFE").asInteger(),
+                                        lista.field("ID_SERIE").asInteger());
 }
 
 void TfrmMDFEmanutencao::reabrirNaLinha() {
@@ -221,7 +206,8 @@ void TfrmMDFEmanutencao::Consultar() {
 }
 
 std::string TfrmMDFEmanutencao::arquivoExportacao(const char* sufixo, const char* filtro) {
-    linhaAtual(); // raises without a row
+    if (!qryDefault()->active() || qryDefault()->isEmpty())
+        linhaAtual(); // raises without a row
     const std::string chave = qryDefault()->field("XML_CHAVE").asString();
     const QString arquivo = QFileDialog::getSaveFileName(
         this, "Selecione o MDF-e", QString::fromStdString(chave + sufixo),

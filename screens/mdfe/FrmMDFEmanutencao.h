@@ -71,6 +71,7 @@ protected:
     void ConfigurarConsulta() override;
 
 private:
+    // The current row's manifest read from the database (its stored XML texts included).
     lifecycle::LinhaManifesto linhaAtual() const;
     void reabrirNaLinha();
     void habilitarPorSituacao();

@@ -552,9 +552,17 @@ public:
     void rowInserted(DataSet& d, int row) override { done(d, row); }
     void aboutToRemoveRow(DataSet& d, int row) override { check(d, row, 1, -1); }
     void rowRemoved(DataSet& d, int row) override { done(d, row); }
+    void aboutToAppendRows(DataSet& d, int first, int count) override {
+        if (first != d.recordCount() || count <= 0) errors.push_back("append out of range");
+        expected_ = d.recordCount() + count;
+        appended += count;
+    }
+    void rowsAppended(DataSet& d, int, int) override {
+        if (d.recordCount() != expected_) errors.push_back("count did not grow by the rows appended");
+    }
     void aboutToReset(DataSet&) override { ++resets; }
     void reset(DataSet&) override { --resets; }
-    int inserted = 0, removed = 0, resets = 0;
+    int inserted = 0, removed = 0, appended = 0, resets = 0;
     std::vector<std::string> errors;
 
 private:
@@ -594,6 +602,95 @@ TEST_F(DataSetLocal, ObserversSeeConsistentRowChanges) {
     EXPECT_EQ(m.removed, 2);
     EXPECT_EQ(m.resets, 0);  // every "about to" had its "done"
     EXPECT_EQ(d.recordCount(), 0);
+}
+
+// The numbers a windowed list shows, walking it from its first row to its end.
+std::vector<int> walkNumbers(DataSet& d) {
+    std::vector<int> seen;
+    for (d.first(); !d.eof(); d.next()) seen.push_back(d.field("ID_MDFE").asInteger());
+    return seen;
+}
+
+TEST_F(DataSetLocal, ReadingInWindowsGivesEveryRowInOrder) {
+    seedTree(cnx_, 23, 0, 0, 0);
+    cnx_.CommitRetaining();
+    const struct {
+        const char* filtro;
+        int janela;
+        int multiplo;  // the rows the filter keeps
+    } casos[] = {
+        {"", 5, 1},
+        {"", 1, 1},
+        {"", 23, 1},  // the window ends on the last row: the next read finds none
+        {" AND MOD(ID_MDFE, 3) = 0", 2, 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.filtro) + " janela " + std::to_string(c.janela));
+        std::vector<int> expected;
+        for (int n = 23; n >= 1; --n)
+            if (n % c.multiplo == 0) expected.push_back(n);
+        DataSet d(cnx_, "lista");
+        d.setFetchWindow(c.janela);
+        d.setSql(std::string("SELECT ID_EMPRESA, ID_MDFE, ID_SERIE FROM MDFE WHERE ID_EMPRESA = 1") +
+                 c.filtro + " ORDER BY ID_MDFE DESC");
+        ModelCheck m;
+        d.addObserver(m);
+        d.open();
+        EXPECT_EQ(d.recordCount(), std::min(c.janela, static_cast<int>(expected.size())));
+        EXPECT_TRUE(d.canFetchMore());
+        EXPECT_EQ(walkNumbers(d), expected);
+        EXPECT_FALSE(d.canFetchMore());
+        EXPECT_EQ(d.recordCount(), static_cast<int>(expected.size()));
+        EXPECT_EQ(m.appended, d.recordCount() - std::min(c.janela, d.recordCount()));
+        d.removeObserver(m);
+        EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+        // Read again from the start: a second walk sees the same rows.
+        d.close();
+        d.open();
+        EXPECT_EQ(walkNumbers(d), expected);
+    }
+}
+
+TEST_F(DataSetLocal, ReadingInWindowsReachesRowsNotReadYet) {
+    seedTree(cnx_, 30, 0, 0, 0);
+    cnx_.CommitRetaining();
+    DataSet d(cnx_, "lista");
+    d.setFetchWindow(4);
+    d.setSql("SELECT ID_EMPRESA, ID_MDFE, ID_SERIE FROM MDFE WHERE ID_EMPRESA = 1 "
+             "ORDER BY ID_MDFE DESC");
+    d.open();
+    // A row beyond the first window is found, and the list stays on it when read again.
+    ASSERT_TRUE(d.locate({"ID_MDFE"}, {7}));
+    EXPECT_EQ(d.recNo(), 24);
+    d.refresh();
+    EXPECT_EQ(d.field("ID_MDFE").asInteger(), 7);
+    EXPECT_EQ(d.recNo(), 24);
+    EXPECT_FALSE(d.locate({"ID_MDFE"}, {99}));
+    EXPECT_EQ(d.field("ID_MDFE").asInteger(), 7);
+
+    d.close();
+    d.open();
+    ASSERT_TRUE(d.moveTo(10));
+    EXPECT_EQ(d.field("ID_MDFE").asInteger(), 21);
+    d.last();
+    EXPECT_EQ(d.field("ID_MDFE").asInteger(), 1);
+    EXPECT_EQ(d.recordCount(), 30);
+
+    // The cursor lives on through the retaining commit and rollback of other work; a
+    // transaction that ends takes the rows left with it into the list first.
+    d.close();
+    d.open();
+    Command x(cnx_, "UPDATE MDFE SET ID_SITUACAO = 'A' WHERE ID_MDFE = 1");
+    x.execute();
+    cnx_.CommitRetaining();
+    EXPECT_EQ(d.fetchMore(), 4);
+    x.execute();
+    cnx_.RollbackRetaining();
+    EXPECT_EQ(d.fetchMore(), 4);
+    cnx_.Commit();
+    EXPECT_FALSE(d.canFetchMore());
+    EXPECT_EQ(d.recordCount(), 30);
+    EXPECT_EQ(walkNumbers(d).back(), 1);
 }
 
 } // namespace
