@@ -4,6 +4,8 @@
 
 #include "AutoridadeTeste.h"
 
+#include "data/Command.h"
+#include "data/DataSet.h"
 #include "engine/DAMDFeClass.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
@@ -171,6 +173,97 @@ TEST(AcoesPorSituacao, FollowTheStoredSituation) {
     EXPECT_EQ(lifecycle::AcoesPorSituacao(true, "E", true), autorizado);
     EXPECT_EQ(lifecycle::DescricaoSituacao("F "), "Encerrado");
     EXPECT_EQ(lifecycle::DescricaoSituacao("X"), "");
+}
+
+// The list of 20 manifests of series 1 and 2 (the default manifest, series 10000, left out), each
+// with XML texts of its own; read 7 rows at a time.
+class ListaManutencao : public ::testing::Test {
+protected:
+    ListaManutencao() {
+        data::Command ins(b_.cnx(),
+                          "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, "
+                          "ID_SITUACAO, XML_STRING, XML_STRING_PROTOCOLO, XML_CANC_PROTOCOLO) "
+                          "VALUES (1, :N, :S, CURRENT_TIMESTAMP, :SIT, :X, :XP, :CP)");
+        for (int n = 1; n <= 20; ++n) {
+            ins.setParam("N", n);
+            ins.setParam("S", n % 4 == 0 ? 2 : 1);
+            ins.setParam("SIT", n % 2 == 0 ? "E" : "A");
+            ins.setParam("X", "<assinado " + std::to_string(n) + "/>");
+            ins.setParam("XP", protocolo(n));
+            ins.setParam("CP", "cancelamento " + std::to_string(n));
+            ins.execute();
+        }
+        b_.cnx().execute("INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) "
+                         "VALUES (1, 21, 10000, CURRENT_TIMESTAMP)");
+        b_.gravar();
+        lista_.setFetchWindow(7);
+        lista_.setParam("ID_EMPRESA", 1);
+    }
+    static std::string protocolo(int n) { return "<mdfeProc n=\"" + std::to_string(n) + "\"/>"; }
+    void abrir(const std::string& condicao) {
+        lista_.setSql(std::string(lifecycle::kSqlListaManifestos) + condicao +
+                      lifecycle::kOrdemListaManifestos);
+        lista_.open();
+    }
+
+    BancoManifestos b_;
+    data::DataSet lista_{b_.cnx(), "qryDefault"};
+};
+
+TEST_F(ListaManutencao, CarriesNoStoredXml) {
+    abrir("");
+    for (int i = 0; i < lista_.fieldCount(); ++i) {
+        const data::Field& f = lista_.field(i);
+        EXPECT_NE(f.type(), data::FieldType::Memo) << f.name();
+        EXPECT_NE(f.type(), data::FieldType::Blob) << f.name();
+        EXPECT_EQ(f.name().rfind("XML_", 0) == 0, f.name() == "XML_CHAVE") << f.name();
+    }
+    EXPECT_EQ(lista_.field("SITUACAO").asString(), "Autorizado");
+}
+
+TEST_F(ListaManutencao, WindowsGiveEveryRowInOrderWithOrWithoutACondition) {
+    const struct {
+        const char* condicao;
+        std::vector<int> numeros;
+    } casos[] = {
+        {"", {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"\r\nAND ID_SITUACAO = 'E'", {20, 18, 16, 14, 12, 10, 8, 6, 4, 2}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.condicao);
+        abrir(c.condicao);
+        EXPECT_EQ(lista_.recordCount(), 7);
+        std::vector<int> vistos;
+        for (lista_.first(); !lista_.eof(); lista_.next())
+            vistos.push_back(lista_.field("ID_MDFE").asInteger());
+        EXPECT_EQ(vistos, c.numeros);
+        lista_.close();
+    }
+}
+
+TEST_F(ListaManutencao, AnOperationReadsItsOwnRowAsStoredNow) {
+    abrir("");
+    // Beyond the first window: manifest 8, series 2.
+    ASSERT_TRUE(lista_.locate({"ID_MDFE"}, {8}));
+    EXPECT_GT(lista_.recNo(), 7);
+    const int serie = lista_.field("ID_SERIE").asInteger();
+    EXPECT_EQ(serie, 2);
+    lifecycle::LinhaManifesto l = lifecycle::LerLinhaManifesto(b_.dtm(), 8, serie);
+    EXPECT_EQ(l.idMdfe, 8);
+    EXPECT_EQ(l.situacao, "E");
+    EXPECT_EQ(l.xmlProtocolo, protocolo(8));
+    EXPECT_EQ(l.xmlCancProtocolo, "cancelamento 8");
+
+    // Another workstation changed it after the list was read: the operation sees the change.
+    b_.cnx().execute("UPDATE MDFE SET ID_SITUACAO = 'C', XML_STRING_PROTOCOLO = '<outro/>' "
+                     "WHERE ID_EMPRESA = 1 AND ID_MDFE = 8 AND ID_SERIE = 2");
+    b_.gravar();
+    l = lifecycle::LerLinhaManifesto(b_.dtm(), 8, serie);
+    EXPECT_EQ(l.situacao, "C");
+    EXPECT_EQ(l.xmlProtocolo, "<outro/>");
+    b_.cnx().execute("DELETE FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = 8 AND ID_SERIE = 2");
+    EXPECT_EQ(vt::MensagemDe([&] { lifecycle::LerLinhaManifesto(b_.dtm(), 8, serie); }),
+              "MDF-e não encontrado.");
 }
 
 TEST(AvisoStatusServico, TextAndIconByStatus) {
