@@ -13,8 +13,40 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace varmet::app {
+
+namespace {
+
+// For the start-up benchmark (bench/comparar_processos.py): once the main window is on the
+// screen and the event queue has run dry, the monotonic clock's reading in seconds goes to the
+// file named by VARMET_MEDIR_PARTIDA.
+void AnotarPartida(QWidget& janela) {
+    const char* arquivo = std::getenv("VARMET_MEDIR_PARTIDA");
+    if (!arquivo || !*arquivo) return;
+    auto* vigia = new QTimer(&janela);  // owned by the window
+    vigia->setInterval(0);  // runs when no other event waits
+    QObject::connect(vigia, &QTimer::timeout, &janela, [&janela, vigia, destino = std::string(arquivo)] {
+        if (!janela.windowHandle() || !janela.windowHandle()->isExposed()) return;
+        vigia->stop();
+        timespec agora{};
+        clock_gettime(CLOCK_MONOTONIC, &agora);
+        if (FILE* f = std::fopen(destino.c_str(), "w")) {
+            std::fprintf(f, "%lld.%09ld\n", static_cast<long long>(agora.tv_sec), agora.tv_nsec);
+            std::fclose(f);
+        }
+        vigia->deleteLater();
+    });
+    vigia->start();
+}
+
+} // namespace
 
 Programa::Programa() = default;
 
@@ -74,6 +106,7 @@ int Programa::Rodar() {
         if (sinais_.sinalRecebido() != 0) QCoreApplication::exit(0);
     });
     frmPrincipal_->show();
+    AnotarPartida(*frmPrincipal_);
     const int status = QApplication::exec();
     Encerrar();
     return status;

@@ -7,12 +7,15 @@ Prints, as medians of N runs (default 15) taken in turn so that a change of load
   - `varmet-cli xml assinar` vs `xmlsec1 --sign` on the 10,000-CT-e manifest (770 KB);
   - `varmet-cli xml validar` vs `xmllint --schema` + `xmlsec1 --verify` on the signed one;
   - the start of `varmet-cli ajuda` beside `varmet-db` (usage, no database);
-  - the desktop program from its start to its main window on a virtual display (Xvfb), and
-    from `kill -TERM` to its end;
+  - the desktop program from its start to its main window exposed and idle on a virtual display
+    (Xvfb), and from `kill -TERM` to its end;
+  - opening the maintenance list of a company with 100,000 manifests to its first rows, and
+    reading it to the end, with the memory used (`bench_lista_manutencao`);
   - the database -> XML -> sign -> validate chain (`bench_gerar_mdfe_10000_cte`, BM_Cadeia).
 The load average is printed first: on a shared machine the figures are only indicative.
 """
 import json
+import re
 import os
 import shutil
 import signal
@@ -54,7 +57,6 @@ def gerar_arquivos(build, pasta):
                    check=True, stdout=subprocess.DEVNULL, env=env)
     assinado = (pasta / "mdfe-10000-cte-assinado.xml").read_text(encoding="utf-8")
     # The xmlsec1 template: the same Signature with its computed values emptied.
-    import re
     modelo = re.sub(r"<DigestValue>[^<]*</DigestValue>", "<DigestValue></DigestValue>", assinado)
     modelo = re.sub(r"<SignatureValue>[^<]*</SignatureValue>", "<SignatureValue></SignatureValue>", modelo)
     modelo = re.sub(r"<X509Certificate>[^<]*</X509Certificate>", "<X509Certificate></X509Certificate>", modelo)
@@ -99,16 +101,27 @@ def comparar_partida(build, vezes):
     print(f"{'':<44} varmet-cli ajuda: {statistics.median(cli) * 1000:.1f} ms (meta < 10 ms)")
 
 
-def janela_visivel(pid, env):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^MDF-e$"],
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    return r.returncode == 0 and r.stdout.strip() != b""
+def esperar_partida(p, arquivo):
+    """The monotonic time the program wrote once its main window was exposed and idle."""
+    while True:
+        try:
+            texto = arquivo.read_text()
+            if re.fullmatch(r"\d+\.\d{9}\n", texto):  # written whole
+                return float(texto)
+        except (FileNotFoundError, ValueError):
+            pass
+        if p.poll() is not None:
+            raise RuntimeError("o programa terminou antes de mostrar a janela")
+        time.sleep(0.001)
 
 
 def medir_programa(build, vezes):
-    """Start to a visible main window, and kill -TERM to the end, under one Xvfb server."""
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("programa: Xvfb ou xdotool ausente; medição omitida")
+    """Start to an exposed, idle main window, and kill -TERM to the end, under one Xvfb server.
+
+    The program writes the monotonic clock (the clock of time.monotonic) to the file named by
+    VARMET_MEDIR_PARTIDA once its main window is on the screen and no event waits."""
+    if not shutil.which("Xvfb"):
+        print("programa: Xvfb ausente; medição omitida")
         return
     home = Path(tempfile.mkdtemp(prefix="varmet-bench-programa-"))
     xvfb = None
@@ -126,24 +139,23 @@ def medir_programa(build, vezes):
         os.close(escrito)
         with os.fdopen(lido) as f:
             env["DISPLAY"] = ":" + f.readline().strip()
+        marca = home / "partida.txt"
+        env["VARMET_MEDIR_PARTIDA"] = str(marca)
         partidas, fins = [], []
         for _ in range(vezes):
-            inicio = time.perf_counter()
+            marca.unlink(missing_ok=True)
+            inicio = time.monotonic()
             p = subprocess.Popen([str(build / "bin" / "varmet")], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while not janela_visivel(p.pid, env):
-                if p.poll() is not None:
-                    raise RuntimeError("o programa terminou antes de mostrar a janela")
-                time.sleep(0.002)
-            partidas.append(time.perf_counter() - inicio)
+            partidas.append(esperar_partida(p, marca) - inicio)
             inicio = time.perf_counter()
             p.send_signal(signal.SIGTERM)
             status = p.wait()
             fins.append(time.perf_counter() - inicio)
             if status != 0:
                 raise RuntimeError(f"o programa terminou com status {status} após SIGTERM")
-        print(f"{'programa: partida até a janela principal':<44} {statistics.median(partidas) * 1000:8.1f} ms"
-              "  (meta < 500 ms; inclui a procura da janela pelo xdotool)")
+        print(f"{'programa: partida até a janela ociosa':<44} {statistics.median(partidas) * 1000:8.1f} ms"
+              f"  (meta < 500 ms; mín. {min(partidas) * 1000:.1f} ms)")
         print(f"{'programa: kill -TERM até o fim (status 0)':<44} {statistics.median(fins) * 1000:8.1f} ms"
               "  (meta < 1000 ms)")
     finally:
@@ -151,6 +163,20 @@ def medir_programa(build, vezes):
             xvfb.terminate()
             xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def medir_lista(build):
+    """The maintenance list of 100,000 manifests (bench_lista_manutencao): first rows, the
+    whole list read, memory."""
+    r = subprocess.run([str(build / "bench" / "bench_lista_manutencao"), "--benchmark_format=json"],
+                       check=True, stdout=subprocess.PIPE)
+    for b in json.loads(r.stdout)["benchmarks"]:
+        rotulo = {"BM_AbrirLista": "lista de 100.000 MDF-e: primeiras linhas",
+                  "BM_ListaAteOFim": "lista de 100.000 MDF-e: lida até o fim"}.get(b["name"].split("/")[0],
+                                                                                b["name"])
+        meta = "  (meta < 300 ms)" if b["name"].startswith("BM_AbrirLista") else ""
+        print(f"{rotulo:<44} {b['real_time']:8.1f} {b['time_unit']}{meta}; "
+              f"memória +{b['rss_mb']:.1f} MB, pico do processo {b['rss_pico_mb']:.1f} MB")
 
 
 def medir_cadeia(build):
@@ -181,6 +207,7 @@ def main():
     comparar_partida(build, vezes)
     if janela:
         medir_programa(build, max(3, vezes // 3))
+    medir_lista(build)
     medir_cadeia(build)
 
 

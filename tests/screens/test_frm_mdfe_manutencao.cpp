@@ -1,7 +1,9 @@
 #include "TelaMDFETeste.h"
 
 #include "config/ConfigINI.h"
+#include "data/Command.h"
 #include "data/DataSet.h"
+#include "lifecycle/Manutencao.h"
 #include "lifecycle/Eventos.h"
 #include "screens/mdfe/FrmMDFEcadastro.h"
 #include "screens/mdfe/FrmMDFEeventos.h"
@@ -10,6 +12,8 @@
 #include "ui/DataSetModel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -105,6 +109,40 @@ TEST_F(ManutencaoMDFE, ListsTheManifestsAndEnablesCommandsBySituation) {
         EXPECT_EQ(modelo->data(modelo->index(linha - 1, 2)).toString().toStdString(), texto);
         EXPECT_EQ(habilitados(), comandos);
     }
+}
+
+// A long list shows its first window, and the grid reads the next one as it is scrolled to the
+// bottom; "Atualizar" keeps the row chosen beyond the first window.
+TEST_F(ManutencaoMDFE, TheGridReadsTheListAWindowAtATime) {
+    const int total = lifecycle::kJanelaLista + 5;
+    data::Command ins(b_.cnx(), "INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, "
+                                "DATAHORA_EMISSAO, ID_SITUACAO) VALUES (1, :N, 1, "
+                                "CURRENT_TIMESTAMP, :S)");
+    for (int n = 1; n <= total; ++n) {
+        ins.setParam("N", n);
+        ins.setParam("S", n == 2 ? "E" : "A");
+        ins.execute();
+    }
+    abrirLista();
+    auto* modelo = lista_->modeloGrade;
+    EXPECT_EQ(modelo->rowCount(), lifecycle::kJanelaLista);
+    EXPECT_EQ(lista_->labNavigator->text().trimmed(),
+              QString("1 de %1+ Registro(s)").arg(lifecycle::kJanelaLista));
+    lista_->dbGrid->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modelo->rowCount(), total);
+    EXPECT_EQ(lista_->labNavigator->text().trimmed(), QString("1 de %1 Registro(s)").arg(total));
+
+    // The row of manifest 2 (second from the end) was read with the second window: the
+    // commands follow its situation, and reading the list again comes back to it.
+    lista_->dbGrid->selectRow(total - 2);
+    data::DataSet& l = *lista_->qryDefault();
+    EXPECT_EQ(l.field("ID_MDFE").asInteger(), 2);
+    EXPECT_EQ(habilitados(), "btnMDFEcancelar btnMDFEencerrar btnMDFEvisualizar btnMDFEimprimir "
+                             "btnMDFEconsultar btnMDFEpdfEXPORT btnMDFExmlEXPORT");
+    lista_->btnAtualizar->click();
+    EXPECT_EQ(l.field("ID_MDFE").asInteger(), 2);
+    EXPECT_EQ(l.recNo(), total - 1);
 }
 
 // Without manifests only inserting and the checks that need no row are offered.
