@@ -96,57 +96,51 @@ DataSet& Lista(DataSet& lista) {
     return lista;
 }
 
-void BM_AbrirLista(benchmark::State& state) {
+// Runs `ler` on a fresh list dataset per iteration (statement prepared each time), with the
+// memory counters; `ler` returns an error text, empty when the rows are as expected.
+template <class Ler> void Medir(benchmark::State& state, Ler ler) {
     Connection c;
     c.open(Banco());
     double crescimento = 0;
     for (auto _ : state) {
         const double antes = RssMb();
         DataSet lista(c, "qryDefault");
-        Lista(lista).open();
-        benchmark::DoNotOptimize(lista.field("ID_MDFE").asInteger());
+        const std::string erro = ler(lista);
         crescimento = RssMb() - antes;
-        if (lista.recordCount() != lifecycle::kJanelaLista) state.SkipWithError("janela incompleta");
+        if (!erro.empty()) state.SkipWithError(erro.c_str());
     }
     state.counters["rss_mb"] = crescimento;
     state.counters["rss_pico_mb"] = PicoMb();
+}
+
+void BM_AbrirLista(benchmark::State& state) {
+    Medir(state, [](DataSet& lista) {
+        Lista(lista).open();
+        benchmark::DoNotOptimize(lista.field("ID_MDFE").asInteger());
+        return std::string(lista.recordCount() == lifecycle::kJanelaLista ? "" : "janela incompleta");
+    });
 }
 BENCHMARK(BM_AbrirLista)->Unit(benchmark::kMillisecond);
 
 void BM_ListaAteOFim(benchmark::State& state) {
-    Connection c;
-    c.open(Banco());
-    double crescimento = 0;
-    for (auto _ : state) {
-        const double antes = RssMb();
-        DataSet lista(c, "qryDefault");
+    Medir(state, [](DataSet& lista) {
         Lista(lista).open();
         lista.fetchAll();
-        crescimento = RssMb() - antes;
-        if (lista.recordCount() != kManifestos) state.SkipWithError("faltam manifestos");
-    }
-    state.counters["rss_mb"] = crescimento;
-    state.counters["rss_pico_mb"] = PicoMb();
+        return std::string(lista.recordCount() == kManifestos ? "" : "faltam manifestos");
+    });
 }
 BENCHMARK(BM_ListaAteOFim)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ListaComXml(benchmark::State& state) {
-    Connection c;
-    c.open(Banco());
-    double crescimento = 0;
-    for (auto _ : state) {
-        const double antes = RssMb();
-        DataSet lista(c, "qryDefault");
+    Medir(state, [](DataSet& lista) {
         lista.setSql(
             "select ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, XML_STRING, "
             "XML_STRING_PROTOCOLO, XML_CANC_PROTOCOLO from MDFE where ID_EMPRESA = :ID_EMPRESA "
             "and ID_SERIE <> 10000 ORDER BY ID_MDFE DESC");
         lista.setParam("ID_EMPRESA", 1);
         lista.open();
-        crescimento = RssMb() - antes;
-    }
-    state.counters["rss_mb"] = crescimento;
-    state.counters["rss_pico_mb"] = PicoMb();
+        return std::string(lista.recordCount() == kManifestos ? "" : "faltam manifestos");
+    });
 }
 
 } // namespace
