@@ -104,6 +104,9 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(data::TdtmDefault& dtmDefault, data::Tdtm
                        &ui::TDataSource::dadosMudaram, &ui::TDataSource::linhaMudou}) {
         connect(dtsDefault, sinal, this, [this] { habilitarPorSituacao(); });
     }
+    // "Atualizar" ends by enabling the framework's row commands for any row: the situation
+    // has the last word (connected after the framework's own handler).
+    connect(btnAtualizar, &QPushButton::clicked, this, [this] { habilitarPorSituacao(); });
     // Columns fit what they show; the date-time and the 44-digit key always whole.
     ui::AjustarColunas(*dbGrid, {{2, 110, {}},
                                  {3, 130, QStringLiteral("00/00/0000 00:00:00")},

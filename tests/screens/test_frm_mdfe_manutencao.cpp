@@ -140,9 +140,12 @@ TEST_F(ManutencaoMDFE, TheGridReadsTheListAWindowAtATime) {
     EXPECT_EQ(l.field("ID_MDFE").asInteger(), 2);
     EXPECT_EQ(habilitados(), "btnMDFEcancelar btnMDFEencerrar btnMDFEvisualizar btnMDFEimprimir "
                              "btnMDFEconsultar btnMDFEpdfEXPORT btnMDFExmlEXPORT");
+    const std::string comandos = habilitados();
     lista_->btnAtualizar->click();
     EXPECT_EQ(l.field("ID_MDFE").asInteger(), 2);
     EXPECT_EQ(l.recNo(), total - 1);
+    // An authorised manifest is neither altered nor deleted after the list is read again.
+    EXPECT_EQ(habilitados(), comandos);
 }
 
 // Without manifests only inserting and the checks that need no row are offered.
