@@ -130,6 +130,15 @@ std::string DocumentoXml::PaiIsolado(const std::string& filho, const std::string
     return p != nullptr && nomeIgual(p, pai) ? Isolar(p) : std::string();
 }
 
+bool DocumentoXml::PaiERaiz(const std::string& filho, const std::string& pai) const {
+    if (!Valido()) {
+        return false;
+    }
+    const xmlNodePtr raiz = xmlDocGetRootElement(d_->doc.get());
+    const xmlNodePtr f = Procurar(raiz, filho);
+    return f != nullptr && f->parent == raiz && nomeIgual(raiz, pai);
+}
+
 std::string DocumentoXml::Atributo(const std::string& elemento, const std::string& atributo) const {
     if (!Valido()) {
         return {};

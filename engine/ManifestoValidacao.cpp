@@ -58,7 +58,11 @@ void Manifesto::ValidarTexto(const std::string& original) {
         FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", "Modal não reconhecido: " + nomeModal);
     }
 
-    const std::string documento = doc.PaiIsolado("infMDFe", "MDFe");
+    // A bare MDFe (the usual file) is validated as read: taken out, it would be the same element
+    // with the same namespaces, only copied and written again.
+    const bool raiz = doc.PaiERaiz("infMDFe", "MDFe");
+    const std::string isolado = raiz ? std::string() : doc.PaiIsolado("infMDFe", "MDFe");
+    const std::string& documento = raiz ? texto : isolado;
     if (documento.empty()) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", "MDFe não encontrada no XML");
     }

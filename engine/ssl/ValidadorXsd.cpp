@@ -5,6 +5,10 @@
 
 #include <libxml/xmlschemas.h>
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+
 namespace varmet::engine {
 
 using namespace detail;
@@ -13,6 +17,7 @@ namespace fs = std::filesystem;
 struct ValidadorXsd::Compilado {
     xmlSchemaPtr schema = nullptr;
     fs::file_time_type modificado;
+    std::uintmax_t tamanho = 0;
     ~Compilado() {
         if (schema != nullptr) {
             xmlSchemaFree(schema);
@@ -43,15 +48,22 @@ void ColetarErro(void* ctx, xmlErrorPtr e) {
 } // namespace
 
 std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::Schema(const fs::path& arquivo) {
+    // A compiled schema is only read while validating (libxml2 allows one schema in several
+    // validation contexts at once), so the process keeps one per file. The lock is held while
+    // compiling: two threads asking for the same file parse it once.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Compilado>> cache;
     std::error_code ec;
     const auto modificado = fs::last_write_time(arquivo, ec);
-    std::lock_guard trava(mutex_);
-    auto& item = cache_[arquivo.string()];
-    if (item && item->modificado == modificado) {
+    const auto tamanho = fs::file_size(arquivo, ec);
+    std::lock_guard trava(mutex);
+    auto& item = cache[arquivo.string()];
+    if (item && item->modificado == modificado && item->tamanho == tamanho) {
         return item;
     }
     auto novo = std::make_shared<Compilado>();
     novo->modificado = modificado;
+    novo->tamanho = tamanho;
     std::string erros;
     std::unique_ptr<xmlSchemaParserCtxt, XmlDeleter<xmlSchemaFreeParserCtxt>> parser(
         xmlSchemaNewParserCtxt(arquivo.c_str()));

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace varmet::engine {
 
-// XSD validation with libxml2. Compiled schemas are kept per file (and rebuilt when the file
-// changes), so validating many documents against one schema parses it once.
+// XSD validation with libxml2. Compiled schemas are kept per file for the whole process (and
+// rebuilt when the file changes), so validating many documents against one schema, from any
+// validator, parses it once.
 class ValidadorXsd {
 public:
     ValidadorXsd();
@@ -27,9 +26,7 @@ public:
 
 private:
     struct Compilado;
-    std::shared_ptr<Compilado> Schema(const std::filesystem::path& arquivo);
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<Compilado>> cache_;
+    static std::shared_ptr<Compilado> Schema(const std::filesystem::path& arquivo);
 };
 
 } // namespace varmet::engine
