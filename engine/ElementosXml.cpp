@@ -78,6 +78,8 @@ DocumentoXml::~DocumentoXml() = default;
 
 bool DocumentoXml::Valido() const { return d_->doc != nullptr; }
 
+_xmlDoc* DocumentoXml::Arvore() const { return d_->doc.get(); }
+
 std::string DocumentoXml::NomeRaiz() const {
     const xmlNodePtr raiz = Valido() ? xmlDocGetRootElement(d_->doc.get()) : nullptr;
     return raiz == nullptr ? std::string() : reinterpret_cast<const char*>(raiz->name);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+struct _xmlDoc;
+
 namespace varmet::engine {
 
 class DocumentoXml {
@@ -40,6 +42,8 @@ public:
     // Canonical XML 1.0 (inclusive, without comments) of the first element named `nome` in its
     // place in the document; empty when there is none.
     std::string Canonico(const std::string& nome) const;
+    // The parsed tree (null when the text did not load), for the engine's own libxml2 code.
+    _xmlDoc* Arvore() const;
 
 private:
     struct Dados;

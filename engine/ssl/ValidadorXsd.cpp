@@ -1,6 +1,7 @@
 #include "engine/ssl/ValidadorXsd.h"
 
 #include "engine/EMotorDFeException.h"
+#include "engine/ElementosXml.h"
 #include "engine/ssl/detail/LibXml.h"
 
 #include <libxml/xmlschemas.h>
@@ -80,8 +81,7 @@ std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::Schema(const fs::path& ar
     return novo;
 }
 
-bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro) {
-    erro.clear();
+std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::SchemaDoArquivo(const std::string& arquivoSchema) {
     if (arquivoSchema.empty()) {
         throw EMotorDFeException("Arquivo de Schema não especificado");
     }
@@ -89,8 +89,22 @@ bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSch
         throw EMotorDFeException("Arquivo \r\n" + arquivoSchema + "\r\nNão encontrado");
     }
     IniciarXml();
-    const auto compilado = Schema(arquivoSchema);
+    return Schema(arquivoSchema);
+}
 
+bool ValidadorXsd::ValidarArvore(const Compilado& schema, xmlDocPtr doc, std::string& erro) {
+    std::unique_ptr<xmlSchemaValidCtxt, XmlDeleter<xmlSchemaFreeValidCtxt>> valid(xmlSchemaNewValidCtxt(schema.schema));
+    xmlSchemaSetValidStructuredErrors(valid.get(), ColetarErro, &erro);
+    const int r = xmlSchemaValidateDoc(valid.get(), doc);
+    if (r != 0 && erro.empty()) {
+        erro = "Falha na validação do XML (código " + std::to_string(r) + ")";
+    }
+    return r == 0;
+}
+
+bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro) {
+    erro.clear();
+    const auto compilado = SchemaDoArquivo(arquivoSchema);
     XmlDocPtr doc;
     {
         ColetorErrosXml erros;
@@ -102,14 +116,17 @@ bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSch
             return false;
         }
     }
-    std::unique_ptr<xmlSchemaValidCtxt, XmlDeleter<xmlSchemaFreeValidCtxt>> valid(
-        xmlSchemaNewValidCtxt(compilado->schema));
-    xmlSchemaSetValidStructuredErrors(valid.get(), ColetarErro, &erro);
-    const int r = xmlSchemaValidateDoc(valid.get(), doc.get());
-    if (r != 0 && erro.empty()) {
-        erro = "Falha na validação do XML (código " + std::to_string(r) + ")";
+    return ValidarArvore(*compilado, doc.get(), erro);
+}
+
+bool ValidadorXsd::Validar(const DocumentoXml& documento, const std::string& arquivoSchema, std::string& erro) {
+    erro.clear();
+    const auto compilado = SchemaDoArquivo(arquivoSchema);
+    if (!documento.Valido()) {
+        erro = "Não foi possível carregar o arquivo.";
+        return false;
     }
-    return r == 0;
+    return ValidarArvore(*compilado, documento.Arvore(), erro);
 }
 
 } // namespace varmet::engine
