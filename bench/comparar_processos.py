@@ -3,20 +3,23 @@
 
     bench/comparar_processos.py [PASTA_BUILD] [--vezes N] [--sem-janela]
 
-Prints, as medians of N runs (default 15) taken in turn so that a change of load hits both sides:
-  - `varmet-cli xml assinar` vs `xmlsec1 --sign` on the 10,000-CT-e manifest (770 KB);
+Prints, as medians of N runs (default 15) taken in turn so that a change of load hits both sides,
+the wall time and the CPU time (user + system, less sensitive to other work on the machine):
+  - `varmet-cli xml assinar` vs `xmlsec1 --sign` on the 10,000-CT-e manifest (its size is printed);
   - `varmet-cli xml validar` vs `xmllint --schema` + `xmlsec1 --verify` on the signed one;
   - the start of `varmet-cli ajuda` beside `varmet-db` (usage, no database);
   - the desktop program from its start to its main window exposed and idle on a virtual display
     (Xvfb), and from `kill -TERM` to its end;
   - opening the maintenance list of a company with 100,000 manifests to its first rows, and
     reading it to the end, with the memory used (`bench_lista_manutencao`);
-  - the database -> XML -> sign -> validate chain (`bench_gerar_mdfe_10000_cte`, BM_Cadeia).
+  - the database -> XML -> sign -> validate chain (`bench_gerar_mdfe_10000_cte`, BM_Cadeia): a
+    chain in a program that already ran one, and the first chain of the process.
 The load average is printed first: on a shared machine the figures are only indicative.
 """
 import json
 import re
 import os
+import resource
 import shutil
 import signal
 import statistics
@@ -30,24 +33,34 @@ RAIZ = Path(__file__).resolve().parent.parent
 
 
 def tempo(cmd, **kw):
+    """Wall and CPU (user + system) seconds of one run of the command."""
+    antes = resource.getrusage(resource.RUSAGE_CHILDREN)
     inicio = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
-    return time.perf_counter() - inicio
+    parede = time.perf_counter() - inicio
+    depois = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return parede, (depois.ru_utime - antes.ru_utime) + (depois.ru_stime - antes.ru_stime)
 
 
 def medianas(comandos, vezes):
-    """Runs each command of the dict in turn, `vezes` rounds; median seconds of each."""
-    tempos = {nome: [] for nome in comandos}
+    """Runs each command of the dict in turn, `vezes` rounds; median wall and CPU seconds of each
+    (the commands of one entry added up)."""
+    tempos = {nome: ([], []) for nome in comandos}
     for _ in range(vezes):
         for nome, cmd in comandos.items():
-            tempos[nome].append(sum(tempo(c) for c in cmd))
-    return {nome: statistics.median(t) for nome, t in tempos.items()}
+            medidas = [tempo(c) for c in cmd]
+            tempos[nome][0].append(sum(m[0] for m in medidas))
+            tempos[nome][1].append(sum(m[1] for m in medidas))
+    return {nome: (statistics.median(p), statistics.median(c)) for nome, (p, c) in tempos.items()}
 
 
 def linha(rotulo, nosso, par, meta=None):
-    razao = nosso / par
+    """Wall time (on a loaded machine it also counts waiting for a core) and CPU time (less
+    sensitive to the load), each with its ratio."""
     extra = f"  (meta <= {meta:.1f}x)" if meta else ""
-    print(f"{rotulo:<44} {nosso * 1000:8.1f} ms  vs {par * 1000:8.1f} ms  = {razao:5.2f}x{extra}")
+    for tipo, i in (("parede", 0), ("CPU", 1)):
+        print(f"{rotulo + ' [' + tipo + ']':<50} {nosso[i] * 1000:8.1f} ms  vs {par[i] * 1000:8.1f} ms"
+              f"  = {nosso[i] / par[i]:5.2f}x{extra}")
 
 
 def gerar_arquivos(build, pasta):
@@ -61,6 +74,7 @@ def gerar_arquivos(build, pasta):
     modelo = re.sub(r"<SignatureValue>[^<]*</SignatureValue>", "<SignatureValue></SignatureValue>", modelo)
     modelo = re.sub(r"<X509Certificate>[^<]*</X509Certificate>", "<X509Certificate></X509Certificate>", modelo)
     (pasta / "modelo-xmlsec.xml").write_text(modelo, encoding="utf-8")
+    print(f"manifesto de 10.000 CT-e: {len(assinado.encode('utf-8')) / 1024:.0f} KB assinado")
 
 
 def comparar_cripto(build, pasta, vezes):
@@ -97,8 +111,9 @@ def comparar_partida(build, vezes):
     for _ in range(vezes):
         cli.append(rodar([str(bin_ / "varmet-cli"), "ajuda"]))
         db.append(rodar([str(bin_ / "varmet-db")]))
-    linha("partida: varmet-cli ajuda / varmet-db", statistics.median(cli), statistics.median(db))
-    print(f"{'':<44} varmet-cli ajuda: {statistics.median(cli) * 1000:.1f} ms (meta < 10 ms)")
+    razao = statistics.median(cli) / statistics.median(db)
+    print(f"{'partida: varmet-cli ajuda / varmet-db':<50} {statistics.median(cli) * 1000:8.1f} ms  vs "
+          f"{statistics.median(db) * 1000:8.1f} ms  = {razao:5.2f}x  (meta: varmet-cli < 10 ms)")
 
 
 def esperar_partida(p, arquivo):
@@ -184,12 +199,16 @@ def medir_cadeia(build):
                         "--benchmark_format=json"], check=True, stdout=subprocess.PIPE)
     dados = json.loads(r.stdout)
     for b in dados["benchmarks"]:
-        print(f"{'cadeia banco -> XML -> assinar -> validar':<44} {b['real_time']:8.1f} {b['time_unit']}"
-              "  (meta < 400 ms)")
+        print(f"{'cadeia banco -> XML -> assinar -> validar':<50} {b['real_time']:8.1f} {b['time_unit']}"
+              f" parede, {b['cpu_time']:.1f} {b['time_unit']} CPU  (meta < 400 ms)")
+        print(f"{'  a primeira do processo (schemas, certificado)':<50} {b['primeira_ms']:8.1f} ms parede")
 
 
 def main():
     args = sys.argv[1:]
+    if "--help" in args or "-h" in args:
+        print(__doc__)
+        return
     vezes = 15
     if "--vezes" in args:
         i = args.index("--vezes")

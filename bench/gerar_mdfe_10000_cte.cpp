@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,17 +162,30 @@ void conferir(benchmark::State& state, const engine::Manifesto& m) {
 }
 
 // The whole chain as transmission runs it: build and generate, sign, validate.
+void Cadeia(Ambiente& a) {
+    a.gerado();
+    a.manifestos().Assinar();
+    a.manifestos().Validar();
+    benchmark::DoNotOptimize(a.manifestos().Items(0).XMLAssinadoAtual().size());
+}
+
+// The time is that of a chain in a program that already sent one (schemas compiled,
+// certificate read, database pages cached), at least three of them; the first chain of the
+// process, which also pays for those, is reported apart as "primeira_ms".
 void BM_Cadeia(benchmark::State& state) {
     Ambiente& a = ambiente();
+    static const double primeira = [&a] {
+        const auto inicio = std::chrono::steady_clock::now();
+        Cadeia(a);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+    }();
     for (auto _ : state) {
-        a.gerado();
-        a.manifestos().Assinar();
-        a.manifestos().Validar();
-        benchmark::DoNotOptimize(a.manifestos().Items(0).XMLAssinadoAtual().size());
+        Cadeia(a);
     }
     conferir(state, a.manifestos().Items(0));
+    state.counters["primeira_ms"] = primeira;
 }
-BENCHMARK(BM_Cadeia)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cadeia)->Unit(benchmark::kMillisecond)->MinTime(1.5);
 
 // GerarMDFE alone: open the reading sets, fill, generate.
 void BM_GerarMDFE(benchmark::State& state) {

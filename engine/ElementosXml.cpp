@@ -78,6 +78,8 @@ DocumentoXml::~DocumentoXml() = default;
 
 bool DocumentoXml::Valido() const { return d_->doc != nullptr; }
 
+_xmlDoc* DocumentoXml::Arvore() const { return d_->doc.get(); }
+
 std::string DocumentoXml::NomeRaiz() const {
     const xmlNodePtr raiz = Valido() ? xmlDocGetRootElement(d_->doc.get()) : nullptr;
     return raiz == nullptr ? std::string() : reinterpret_cast<const char*>(raiz->name);
@@ -128,6 +130,15 @@ std::string DocumentoXml::PaiIsolado(const std::string& filho, const std::string
     const xmlNodePtr f = Procurar(xmlDocGetRootElement(d_->doc.get()), filho);
     const xmlNodePtr p = f == nullptr ? nullptr : f->parent;
     return p != nullptr && nomeIgual(p, pai) ? Isolar(p) : std::string();
+}
+
+bool DocumentoXml::PaiERaiz(const std::string& filho, const std::string& pai) const {
+    if (!Valido()) {
+        return false;
+    }
+    const xmlNodePtr raiz = xmlDocGetRootElement(d_->doc.get());
+    const xmlNodePtr f = Procurar(raiz, filho);
+    return f != nullptr && f->parent == raiz && nomeIgual(raiz, pai);
 }
 
 std::string DocumentoXml::Atributo(const std::string& elemento, const std::string& atributo) const {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+struct _xmlDoc;
+
 namespace varmet::engine {
 
 class DocumentoXml {
@@ -32,11 +34,16 @@ public:
     // The element that holds the first element named `filho`, when its name is `pai`, the same
     // way; empty otherwise.
     std::string PaiIsolado(const std::string& filho, const std::string& pai) const;
+    // Whether that element (the one PaiIsolado takes) is the root element itself: the document
+    // then already is it on its own.
+    bool PaiERaiz(const std::string& filho, const std::string& pai) const;
     // An attribute (without namespace) of the first element named `elemento`; empty when absent.
     std::string Atributo(const std::string& elemento, const std::string& atributo) const;
     // Canonical XML 1.0 (inclusive, without comments) of the first element named `nome` in its
     // place in the document; empty when there is none.
     std::string Canonico(const std::string& nome) const;
+    // The parsed tree (null when the text did not load), for the engine's own libxml2 code.
+    _xmlDoc* Arvore() const;
 
 private:
     struct Dados;

@@ -58,12 +58,16 @@ void Manifesto::ValidarTexto(const std::string& original) {
         FalhaDeValidacao("Falha na validação do Modal do Manifesto: ", "Modal não reconhecido: " + nomeModal);
     }
 
-    const std::string documento = doc.PaiIsolado("infMDFe", "MDFe");
-    if (documento.empty()) {
+    // A bare MDFe (the usual file) is validated in the tree already read: taken out, it would
+    // be the same element with the same namespaces, only copied, written and parsed again.
+    const bool raiz = doc.PaiERaiz("infMDFe", "MDFe");
+    const std::string documento = raiz ? std::string() : doc.PaiIsolado("infMDFe", "MDFe");
+    if (!raiz && documento.empty()) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", "MDFe não encontrada no XML");
     }
     erro.clear();
-    if (!ssl.Validar(documento, motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao), erro)) {
+    const std::string schema = motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao);
+    if (!(raiz ? ssl.Validar(doc, schema, erro) : ssl.Validar(documento, schema, erro))) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
     }
     ErroValidacao.clear();

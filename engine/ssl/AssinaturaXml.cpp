@@ -250,14 +250,29 @@ std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::st
     } catch (const mdfe::ErroMDFe& e) {
         return e.what();
     }
-    XmlDocPtr lido = LerXml(leitura);
     xmlNodePtr assinado = ElementoLido(doc, infElement);
-    xmlNodePtr elementoLido = lido ? ElementoLido(lido.get(), infElement) : nullptr;
-    if (assinado == nullptr || elementoLido == nullptr) {
+    if (assinado == nullptr) {
         return kDifere;
     }
     const std::string canonico = Canonico(doc, assinado);
-    if (canonico.empty() || canonico != Canonico(lido.get(), elementoLido)) {
+    if (canonico.empty()) {
+        return kDifere;
+    }
+    // The usual case: the text, up to the end of the element the reader takes, already is in
+    // its reading form (a signer's own output differs at most after it, in the spelling of the
+    // Signature's empty elements). Both texts then give that element, and the start tags of
+    // the elements around it, the same bytes, so the same canonical form: the reading form
+    // only has to load as a whole, which is checked without building its tree.
+    const std::string_view lidoNaLeitura = mdfe::PrimeiroElemento(leitura, infElement);
+    if (!lidoNaLeitura.empty()) {
+        const std::size_t fim = static_cast<std::size_t>(lidoNaLeitura.data() - leitura.data()) + lidoNaLeitura.size();
+        if (xml.size() >= fim && xml.compare(0, fim, leitura, 0, fim) == 0) {
+            return LerForma(leitura).carrega ? std::string() : kDifere;
+        }
+    }
+    XmlDocPtr lido = LerXml(leitura);
+    xmlNodePtr elementoLido = lido ? ElementoLido(lido.get(), infElement) : nullptr;
+    if (elementoLido == nullptr || canonico != Canonico(lido.get(), elementoLido)) {
         return kDifere;
     }
     return {};
@@ -442,14 +457,23 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()),
                  BAD_CAST(opcoes.idAttr.empty() ? "Id" : opcoes.idAttr.c_str()));
 
-    XPathCtxPtr xpath(xmlXPathNewContext(doc.get()));
-    xpath->node = reinterpret_cast<xmlNodePtr>(doc.get());
-    RegistrarPrefixos(xpath.get(), opcoes.selectionNamespaces);
-    XPathObjPtr achados(xmlXPathEvalExpression(BAD_CAST opcoes.signatureNode.c_str(), xpath.get()));
-    if (!achados || achados->nodesetval == nullptr || achados->nodesetval->nodeNr == 0) {
+    xmlNodePtr assinatura = nullptr;
+    if (opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs) {
+        // The default node, ".//ds:Signature": the first XML-DSig Signature element in document
+        // order, found without building the node set of the whole document.
+        assinatura = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
+    } else {
+        XPathCtxPtr xpath(xmlXPathNewContext(doc.get()));
+        xpath->node = reinterpret_cast<xmlNodePtr>(doc.get());
+        RegistrarPrefixos(xpath.get(), opcoes.selectionNamespaces);
+        XPathObjPtr achados(xmlXPathEvalExpression(BAD_CAST opcoes.signatureNode.c_str(), xpath.get()));
+        if (achados && achados->nodesetval != nullptr && achados->nodesetval->nodeNr > 0) {
+            assinatura = achados->nodesetval->nodeTab[0];
+        }
+    }
+    if (assinatura == nullptr) {
         throw EMotorDFeException("É preciso carregar o template antes de assinar.");
     }
-    xmlNodePtr assinatura = achados->nodesetval->nodeTab[0];
 
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {

@@ -374,6 +374,10 @@ bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSche
     return xmlSign_->Validar(conteudoXML, arqSchema, msgErro);
 }
 
+bool TDFeSSL::Validar(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro) {
+    return xmlSign_->Validar(documento, arqSchema, msgErro);
+}
+
 bool TDFeSSL::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                                   const std::string& infElement, const std::string& signatureNode,
                                   const std::string& selectionNamespaces, const std::string& idSignature,

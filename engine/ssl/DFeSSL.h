@@ -135,6 +135,8 @@ public:
                         const std::string& selectionNamespaces = {}, const std::string& idSignature = {},
                         const std::string& idAttr = {});
     bool Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro);
+    // The same for a document already parsed from its text, validated without parsing again.
+    bool Validar(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro);
     bool VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                              const std::string& infElement = {}, const std::string& signatureNode = {},
                              const std::string& selectionNamespaces = {},

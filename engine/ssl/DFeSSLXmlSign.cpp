@@ -16,6 +16,10 @@ bool TDFeSSLXmlSignClass::Validar(const std::string&, const std::string&, std::s
     throw EMotorDFeException("\"Validar\" não suportado em: " + NomeClasse());
 }
 
+bool TDFeSSLXmlSignClass::Validar(const DocumentoXml&, const std::string&, std::string&) {
+    throw EMotorDFeException("\"Validar\" não suportado em: " + NomeClasse());
+}
+
 bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, const OpcoesAssinatura&) {
     throw EMotorDFeException("\"VerificarAssinatura\" não suportado em: " + NomeClasse());
 }
@@ -31,6 +35,11 @@ std::string TDFeSSLXmlSignXmlSec::Assinar(const std::string& xml, const OpcoesAs
 bool TDFeSSLXmlSignXmlSec::Validar(const std::string& xml, const std::string& arqSchema,
                                    std::string& msgErro) {
     return validador_.Validar(xml, arqSchema, msgErro);
+}
+
+bool TDFeSSLXmlSignXmlSec::Validar(const DocumentoXml& documento, const std::string& arqSchema,
+                                   std::string& msgErro) {
+    return validador_.Validar(documento, arqSchema, msgErro);
 }
 
 bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const std::string& xml, std::string& msgErro,

@@ -21,6 +21,8 @@ public:
     virtual std::string NomeClasse() const { return "TDFeSSLXmlSignClass"; }
     virtual std::string Assinar(const std::string& xml, const OpcoesAssinatura& opcoes);
     virtual bool Validar(const std::string& xml, const std::string& arqSchema, std::string& msgErro);
+    // The same for a document already parsed (ValidadorXsd::Validar of a DocumentoXml).
+    virtual bool Validar(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro);
     virtual bool VerificarAssinatura(const std::string& xml, std::string& msgErro,
                                      const OpcoesAssinatura& opcoes);
 
@@ -35,6 +37,7 @@ public:
     std::string NomeClasse() const override { return "TDFeSSLXmlSignXmlSec"; }
     std::string Assinar(const std::string& xml, const OpcoesAssinatura& opcoes) override;
     bool Validar(const std::string& xml, const std::string& arqSchema, std::string& msgErro) override;
+    bool Validar(const DocumentoXml& documento, const std::string& arqSchema, std::string& msgErro) override;
     bool VerificarAssinatura(const std::string& xml, std::string& msgErro,
                              const OpcoesAssinatura& opcoes) override;
 

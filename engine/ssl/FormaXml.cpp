@@ -6,8 +6,9 @@ namespace varmet::engine {
 
 std::string ErroDeForma(const std::string& xml) {
     detail::ColetorErrosXml erros;
-    const detail::XmlDocPtr doc = detail::LerXml(xml);
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    // Only the verdict is needed here: the elements are not built.
+    const detail::FormaXml forma = detail::LerForma(xml);
+    if (!forma.carrega) {
         std::string erro = "O documento não é um XML bem formado";
         if (!erros.vazio()) {
             erro += " (linha " + std::to_string(erros.linha()) + ", coluna " + std::to_string(erros.coluna()) +
@@ -15,7 +16,7 @@ std::string ErroDeForma(const std::string& xml) {
         }
         return erro;
     }
-    if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
+    if (forma.doctype) {
         return "O documento traz uma declaração DOCTYPE, que não é aceita.";
     }
     return {};

@@ -1,9 +1,14 @@
 #include "engine/ssl/ValidadorXsd.h"
 
 #include "engine/EMotorDFeException.h"
+#include "engine/ElementosXml.h"
 #include "engine/ssl/detail/LibXml.h"
 
 #include <libxml/xmlschemas.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
 
 namespace varmet::engine {
 
@@ -13,6 +18,7 @@ namespace fs = std::filesystem;
 struct ValidadorXsd::Compilado {
     xmlSchemaPtr schema = nullptr;
     fs::file_time_type modificado;
+    std::uintmax_t tamanho = 0;
     ~Compilado() {
         if (schema != nullptr) {
             xmlSchemaFree(schema);
@@ -43,15 +49,22 @@ void ColetarErro(void* ctx, xmlErrorPtr e) {
 } // namespace
 
 std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::Schema(const fs::path& arquivo) {
+    // A compiled schema is only read while validating (libxml2 allows one schema in several
+    // validation contexts at once), so the process keeps one per file. The lock is held while
+    // compiling: two threads asking for the same file parse it once.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Compilado>> cache;
     std::error_code ec;
     const auto modificado = fs::last_write_time(arquivo, ec);
-    std::lock_guard trava(mutex_);
-    auto& item = cache_[arquivo.string()];
-    if (item && item->modificado == modificado) {
+    const auto tamanho = fs::file_size(arquivo, ec);
+    std::lock_guard trava(mutex);
+    auto& item = cache[arquivo.string()];
+    if (item && item->modificado == modificado && item->tamanho == tamanho) {
         return item;
     }
     auto novo = std::make_shared<Compilado>();
     novo->modificado = modificado;
+    novo->tamanho = tamanho;
     std::string erros;
     std::unique_ptr<xmlSchemaParserCtxt, XmlDeleter<xmlSchemaFreeParserCtxt>> parser(
         xmlSchemaNewParserCtxt(arquivo.c_str()));
@@ -68,8 +81,7 @@ std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::Schema(const fs::path& ar
     return novo;
 }
 
-bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro) {
-    erro.clear();
+std::shared_ptr<ValidadorXsd::Compilado> ValidadorXsd::SchemaDoArquivo(const std::string& arquivoSchema) {
     if (arquivoSchema.empty()) {
         throw EMotorDFeException("Arquivo de Schema não especificado");
     }
@@ -77,8 +89,22 @@ bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSch
         throw EMotorDFeException("Arquivo \r\n" + arquivoSchema + "\r\nNão encontrado");
     }
     IniciarXml();
-    const auto compilado = Schema(arquivoSchema);
+    return Schema(arquivoSchema);
+}
 
+bool ValidadorXsd::ValidarArvore(const Compilado& schema, xmlDocPtr doc, std::string& erro) {
+    std::unique_ptr<xmlSchemaValidCtxt, XmlDeleter<xmlSchemaFreeValidCtxt>> valid(xmlSchemaNewValidCtxt(schema.schema));
+    xmlSchemaSetValidStructuredErrors(valid.get(), ColetarErro, &erro);
+    const int r = xmlSchemaValidateDoc(valid.get(), doc);
+    if (r != 0 && erro.empty()) {
+        erro = "Falha na validação do XML (código " + std::to_string(r) + ")";
+    }
+    return r == 0;
+}
+
+bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro) {
+    erro.clear();
+    const auto compilado = SchemaDoArquivo(arquivoSchema);
     XmlDocPtr doc;
     {
         ColetorErrosXml erros;
@@ -90,14 +116,17 @@ bool ValidadorXsd::Validar(const std::string& xml, const std::string& arquivoSch
             return false;
         }
     }
-    std::unique_ptr<xmlSchemaValidCtxt, XmlDeleter<xmlSchemaFreeValidCtxt>> valid(
-        xmlSchemaNewValidCtxt(compilado->schema));
-    xmlSchemaSetValidStructuredErrors(valid.get(), ColetarErro, &erro);
-    const int r = xmlSchemaValidateDoc(valid.get(), doc.get());
-    if (r != 0 && erro.empty()) {
-        erro = "Falha na validação do XML (código " + std::to_string(r) + ")";
+    return ValidarArvore(*compilado, doc.get(), erro);
+}
+
+bool ValidadorXsd::Validar(const DocumentoXml& documento, const std::string& arquivoSchema, std::string& erro) {
+    erro.clear();
+    const auto compilado = SchemaDoArquivo(arquivoSchema);
+    if (!documento.Valido()) {
+        erro = "Não foi possível carregar o arquivo.";
+        return false;
     }
-    return r == 0;
+    return ValidarArvore(*compilado, documento.Arvore(), erro);
 }
 
 } // namespace varmet::engine

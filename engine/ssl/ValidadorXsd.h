@@ -1,15 +1,18 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+
+struct _xmlDoc;
 
 namespace varmet::engine {
 
-// XSD validation with libxml2. Compiled schemas are kept per file (and rebuilt when the file
-// changes), so validating many documents against one schema parses it once.
+class DocumentoXml;
+
+// XSD validation with libxml2. Compiled schemas are kept per file for the whole process (and
+// rebuilt when the file changes), so validating many documents against one schema, from any
+// validator, parses it once.
 class ValidadorXsd {
 public:
     ValidadorXsd();
@@ -24,12 +27,17 @@ public:
     //    "Err: code, Lin: line, Pos: column, reason";
     //  - a schema violation: the validator's messages, one per line.
     bool Validar(const std::string& xml, const std::string& arquivoSchema, std::string& erro);
+    // The same for a document already parsed from its text (it must have loaded): its own tree
+    // is validated, without parsing the text again. Validation registers the schema's ID
+    // attributes on that tree, so a tree is validated once.
+    bool Validar(const DocumentoXml& documento, const std::string& arquivoSchema, std::string& erro);
 
 private:
     struct Compilado;
-    std::shared_ptr<Compilado> Schema(const std::filesystem::path& arquivo);
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<Compilado>> cache_;
+    static std::shared_ptr<Compilado> Schema(const std::filesystem::path& arquivo);
+    // The schema of the file, after the checks of its name and existence.
+    static std::shared_ptr<Compilado> SchemaDoArquivo(const std::string& arquivoSchema);
+    static bool ValidarArvore(const Compilado& schema, _xmlDoc* doc, std::string& erro);
 };
 
 } // namespace varmet::engine

@@ -1,4 +1,5 @@
 #include "engine/EMotorDFeException.h"
+#include "engine/ElementosXml.h"
 #include "engine/ssl/AssinaturaXml.h"
 #include "engine/ssl/ValidadorXsd.h"
 #include "tests/support/CertificadosTeste.h"
@@ -194,6 +195,34 @@ TEST(AssinaturaXml, VerificacaoExigeQueAAssinaturaCubraOElementoInformado) {
         EXPECT_FALSE(r.valida);
         EXPECT_EQ(r.erro, "A assinatura não se refere ao elemento infMDFe do documento");
     }
+}
+
+// Validating the tree already parsed from a text says what validating the text says, word for
+// word: signed and unsigned, with a wrong value, a missing group and a prefix.
+TEST(ValidadorXsd, ArvoreLidaValidaComoOTexto) {
+    const std::string exemplo = Exemplo();
+    const std::string assinado = AssinarXmlSec(exemplo, OpcoesMDFe(), Empresa());
+    std::string trocado = assinado;
+    trocado.replace(trocado.find("<cUF>"), 7, "<cUF>XX");
+    std::string semEmit = assinado;
+    semEmit.erase(semEmit.find("<emit>"), semEmit.find("</emit>") + 7 - semEmit.find("<emit>"));
+    std::string prefixado = assinado;
+    prefixado.replace(0, prefixado.find('>'), "<m:MDFe xmlns:m=\"http://www.portalfiscal.inf.br/mdfe\"");
+    prefixado.replace(prefixado.rfind("</MDFe>"), 7, "</m:MDFe>");
+    const std::string schema = std::string(VARMET_TEST_SCHEMAS_DIR) + "/mdfe_v3.00.xsd";
+    for (const std::string* xml : std::initializer_list<const std::string*>{&assinado, &exemplo, &trocado, &semEmit, &prefixado}) {
+        ValidadorXsd validador;
+        std::string erroTexto;
+        std::string erroArvore;
+        const bool texto = validador.Validar(*xml, schema, erroTexto);
+        const DocumentoXml doc(*xml);
+        ASSERT_TRUE(doc.Valido());
+        EXPECT_EQ(validador.Validar(doc, schema, erroArvore), texto);
+        EXPECT_EQ(erroArvore, erroTexto);
+    }
+    ValidadorXsd validador;
+    std::string erro;
+    EXPECT_TRUE(validador.Validar(DocumentoXml(assinado), schema, erro)) << erro;
 }
 
 TEST(ValidadorXsd, MensagensDeArquivoEDeDocumento) {

@@ -2,6 +2,7 @@
 
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
+#include <libxml/parserInternals.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -67,6 +68,38 @@ XmlDocPtr LerXml(const std::string& texto) {
     IniciarXml();
     return XmlDocPtr(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
                                    XML_PARSE_NONET));
+}
+
+FormaXml LerForma(const std::string& texto) {
+    IniciarXml();
+    FormaXml forma;
+    std::unique_ptr<xmlParserCtxt, XmlDeleter<xmlFreeParserCtxt>> ctxt(
+        xmlCreateMemoryParserCtxt(texto.data(), static_cast<int>(texto.size())));
+    if (!ctxt) {
+        return forma;
+    }
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET);
+    // LerXml's SAX2 handler less the callbacks that add elements and content to the tree; the
+    // document and its DTD (entities included) are still built, so the parser decides as there.
+    xmlSAXHandler* sax = ctxt->sax;
+    sax->startElementNs = nullptr;
+    sax->endElementNs = nullptr;
+    sax->startElement = nullptr;
+    sax->endElement = nullptr;
+    sax->characters = nullptr;
+    sax->ignorableWhitespace = nullptr;
+    sax->cdataBlock = nullptr;
+    sax->comment = nullptr;
+    sax->processingInstruction = nullptr;
+    sax->reference = nullptr;
+    xmlParseDocument(ctxt.get());
+    forma.carrega = ctxt->wellFormed != 0 && ctxt->myDoc != nullptr;
+    if (ctxt->myDoc != nullptr) {
+        forma.doctype = ctxt->myDoc->intSubset != nullptr || ctxt->myDoc->extSubset != nullptr;
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    return forma;
 }
 
 } // namespace varmet::engine::detail

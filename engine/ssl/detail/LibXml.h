@@ -56,4 +56,13 @@ private:
 // Parses a document from memory without network access, entity expansion or DTD loading.
 XmlDocPtr LerXml(const std::string& texto);
 
+// What LerXml makes of a text, without building its elements: whether it loads (the same
+// parser and options, hence the same verdict and parser errors, reported to the current
+// handler) and whether it carries a document type declaration (read as LerXml reads it).
+struct FormaXml {
+    bool carrega = false;
+    bool doctype = false;
+};
+FormaXml LerForma(const std::string& texto);
+
 } // namespace varmet::engine::detail
