@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A manifest's whole life without a screen, against the offline authority (varmet-sefaz): a fresh
 # database, the test certificate, a company and two manifests written with SQL (as an ERP would),
-# then generate, send, query, close, list, and the second manifest sent and cancelled.
+# then generate, send, query, include a driver and an NF-e, inform the payment, close, list, and the
+# second manifest sent and cancelled.
 #
 # usage: ciclo-sem-tela.sh PASTA_DOS_PROGRAMAS [PASTA_DO_CODIGO]
 #   PASTA_DOS_PROGRAMAS  where varmet-db, varmet-cli, varmet-sefaz and Schemas/ are (build/bin)
@@ -90,6 +91,25 @@ CLI=("$BIN/varmet-cli")
 passo "gerar";      "${CLI[@]}" mdfe gerar 1 --serie 1 --empresa 1 >"$TRABALHO/mdfe-1.xml"
 passo "enviar";     "${CLI[@]}" mdfe enviar 1 --serie 1 --empresa 1 --json
 passo "consultar";  "${CLI[@]}" mdfe consultar 1 --serie 1 --empresa 1
+
+# On the road: a second driver, an NF-e loaded after the authorisation and the payment of the
+# operation (the file's payments become the manifest's once the authority registers the event).
+passo "incluir condutor"
+"${CLI[@]}" mdfe incluir-condutor 1 --serie 1 --empresa 1 --nome "MARIA DE SOUZA" --cpf 529.982.247-25
+passo "incluir NF-e"
+"${CLI[@]}" mdfe incluir-dfe 1 --serie 1 --empresa 1 --carregamento 3106200 \
+    --descarga 3304557:42250323259427000104550010000005011100005010
+passo "pagamento da operação"
+cat >"$TRABALHO/pagamento.json" <<'JSON'
+{"infPag": [{"xNome": "CONTRATANTE SA", "CNPJ": "23.259.427/0001-04", "vContrato": 1500.00,
+             "indPag": "1", "tpAntecip": "0",
+             "Comp": [{"tpComp": "04", "vComp": 1400.00},
+                      {"tpComp": "99", "vComp": 100.00, "xComp": "CARGA E DESCARGA"}],
+             "infPrazo": [{"nParcela": 1, "dVenc": "2026-01-10", "vParcela": 900.00},
+                          {"nParcela": 2, "dVenc": "2026-02-10", "vParcela": 600.00}],
+             "infBanc": {"codBanco": "341", "codAgencia": "0001"}}]}
+JSON
+"${CLI[@]}" mdfe pagamento 1 --serie 1 --empresa 1 --viagens 1 --viagem 1 --arquivo "$TRABALHO/pagamento.json" --json
 passo "encerrar";   "${CLI[@]}" mdfe encerrar 1 --serie 1 --empresa 1 --json
 passo "não encerrados"; "${CLI[@]}" mdfe nao-encerrados --empresa 1
 

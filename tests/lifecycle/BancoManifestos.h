@@ -38,6 +38,8 @@ public:
     // stored by the program) and commits.
     void configuracao(Colunas colunas);
     const TempProgramFolder& pasta() const { return db_.folder(); }
+    // Where the database is, for a connection of the test's own (after fechar()).
+    const data::ConnectionParams& parametros() const { return db_.params(); }
 
     // Posts a new manifest row (the data module's defaults, then these columns) and returns its
     // number; its children are added with linha() under the current rows.

@@ -4,7 +4,12 @@
 
 #include "BancoManifestos.h"
 
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/Regras.h"
+#include "data/RegrasPagamento.h"
 #include "engine/ssl/RepositorioCertificados.h"
+#include "lifecycle/EventosViagem.h"
 #include "lifecycle/GerarMDFE.h"
 #include "lifecycle/Situacao.h"
 #include "tests/support/CertificadosTeste.h"
@@ -81,6 +86,19 @@ public:
     std::string id(int n) const { return std::to_string(n) + " --serie 1 --empresa 1"; }
     int numero(std::size_t i = 0) const { return numeros_[i]; }
     const vt::SefazTeste& sefaz() const { return *sefaz_; }
+    // COUNT(*) of `resto` ("MDFE_EVENTO WHERE ..."), through a connection of the test's own opened
+    // only while no program holds the database.
+    std::int64_t contar(const std::string& resto) const {
+        data::Connection cnx;
+        cnx.open(b_.parametros());
+        data::DataSet q(cnx, "contar");
+        q.setSql("SELECT COUNT(*) AS N FROM " + resto);
+        q.open();
+        return q.field("N").asInt64();
+    }
+    std::string arquivo(const std::string& nome, const std::string& texto) const {
+        return vt::Aspas(dir_.write(nome, texto));
+    }
 
 private:
     vt::TempDir dir_;
@@ -254,5 +272,179 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& ch : nome) ch = ch == '-' ? '_' : ch;
         return nome;
     });
+
+// The trip events of an authorised manifest without a screen: a driver, NF-e under two unloading
+// municipalities and the payment of the operation from a file replacing the manifest's payments.
+// Bad input ends with exit 2 and nothing stored.
+TEST(LifecycleCli, EventosDaViagemSemTela) {
+    CicloCli c({}, 2);
+    const int n = c.numero();
+    ASSERT_EQ(c.cli("mdfe enviar " + c.id(n)).status, 0);
+    const std::string doManifesto = " WHERE ID_MDFE = " + std::to_string(n);
+    const std::string nova1 = vt::ChaveDocumento("55", 501), nova2 = vt::ChaveDocumento("55", 502),
+                      nova3 = vt::ChaveDocumento("55", 503), jaNoManifesto = vt::ChaveDocumento("55", 90);
+
+    Saida s = c.cli("mdfe incluir-condutor " + c.id(n) + " --nome 'MARIA DE SOUZA' --cpf 529.982.247-25 --json");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_THAT(s.err, HasSubstr(lifecycle::kMsgEventoRegistrado));
+    EXPECT_EQ(s.objeto()["situacao"], "E");
+    EXPECT_EQ(s.objeto()["cStat"], 135);
+    EXPECT_THAT(s.objeto()["protocoloEvento"].get<std::string>(), MatchesRegex("931[0-9]{12}"));
+
+    s = c.cli("mdfe incluir-dfe " + c.id(n) + " --carregamento 3106200 --descarga 4205407:" + nova1 + "," + nova2 +
+              " --descarga 3304557:" + nova3);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_THAT(s.out, HasSubstr("Status: 135 - Evento registrado e vinculado a MDF-e\nProtocolo do evento: 931"));
+
+    // One payment in two instalments to a bank, one to a PIX key with an advance; values as
+    // numbers or texts, codes as texts or numbers.
+    const std::string pagamentos = c.arquivo("pagamentos.json", R"({"infPag": [
+        {"xNome": "CONTRATANTE SA", "CNPJ": "23.259.427/0001-04", "vContrato": 1500.00, "indPag": "1",
+         "tpAntecip": 1,
+         "Comp": [{"tpComp": "04", "vComp": "1400.00"},
+                  {"tpComp": 99, "vComp": 100, "xComp": "CARGA E DESCARGA"}],
+         "infPrazo": [{"nParcela": 1, "dVenc": "2026-01-10", "vParcela": 900},
+                      {"nParcela": 2, "dVenc": "2026-02-10", "vParcela": "600.00"}],
+         "infBanc": {"codBanco": "341", "codAgencia": "0001"}},
+        {"CPF": "529.982.247-25", "vContrato": 300, "vAdiant": 100, "indAntecipaAdiant": true,
+         "Comp": [{"tpComp": "01", "vComp": 300}], "infBanc": {"PIX": "+5531999990000"}}]})");
+    s = c.cli("mdfe pagamento " + c.id(n) + " --viagens 2 --viagem 1 --arquivo " + pagamentos + " --json");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.objeto()["cStat"], 135);
+
+    // What is stored: the event rows, the driver, the NF-e under their municipalities (Rio de
+    // Janeiro added to the manifest) and the file's payments in place of the manifest's.
+    const auto conferirGravado = [&] {
+        EXPECT_EQ(c.contar("MDFE_EVENTO" + doManifesto), 3);
+        for (const char* tipo : {"COND", "DFE", "PAG"}) {
+            EXPECT_EQ(c.contar("MDFE_EVENTO" + doManifesto + " AND TIPO = '" + tipo + "' AND SEQUENCIA = 1"), 1)
+                << tipo;
+        }
+        EXPECT_EQ(c.contar("MDFE_CONDUTORES" + doManifesto), 2);
+        EXPECT_EQ(c.contar("MDFE_CONDUTORES" + doManifesto + " AND ID_CPF = '52998224725' AND NOME = 'MARIA DE SOUZA'"),
+                  1);
+        EXPECT_EQ(c.contar("MDFE_NFE" + doManifesto), 4);
+        EXPECT_EQ(c.contar("MDFE_NFE" + doManifesto + " AND ID_CIDADES_IBGE = 4205407 AND ID_CHAVE IN ('" + nova1 +
+                           "', '" + nova2 + "')"),
+                  2);
+        EXPECT_EQ(c.contar("MDFE_NFE" + doManifesto + " AND ID_CIDADES_IBGE = 3304557 AND ID_CHAVE = '" + nova3 + "'"),
+                  1);
+        EXPECT_EQ(c.contar("MDFE_LOCAL_DESCARREGAMENTO" + doManifesto + " AND ID_CIDADES_UF = 'RJ'"), 1);
+        EXPECT_EQ(c.contar("MDFE_PAGAMENTO" + doManifesto), 2);
+        EXPECT_EQ(c.contar("MDFE_PAGAMENTO" + doManifesto +
+                           " AND ((CNPJCPF = '23259427000104' AND ID_FORMA_PAGAMENTO = 1 AND ID_TIPO_ANTECIPACAO = 1"
+                           " AND BANCO = '341' AND VALOR_CONTRATO = 1500) OR (CNPJCPF = '52998224725' AND "
+                           "PIX = '+5531999990000' AND VALOR_ADIANTAMENTO = 100 AND ANTECIPA_ADIANTAMENTO = 'S'))"),
+                  2);
+        EXPECT_EQ(c.contar("MDFE_PAGAMENTO_COMP" + doManifesto), 3);
+        EXPECT_EQ(c.contar("MDFE_PAGAMENTO_COMP" + doManifesto + " AND ID_TIPO = 4 AND DESCRICAO = 'CARGA E DESCARGA'"),
+                  1);
+        EXPECT_EQ(c.contar("MDFE_PAGAMENTO_PRAZO" + doManifesto + " AND VALOR + PARCELA IN (901, 602)"), 2);
+    };
+    conferirGravado();
+
+    // Bad input: exit 2, the reason on standard error, nothing sent or stored.
+    std::string errada = nova1;
+    errada.back() = errada.back() == '9' ? '0' : static_cast<char>(errada.back() + 1);
+    const json umPagamento = json::parse(R"({"CNPJ": "23259427000104", "vContrato": 50,
+        "Comp": [{"tpComp": "04", "vComp": 50}], "infBanc": {"PIX": "+5531999990000"}})");
+    const auto arquivoCom = [&](const std::string& nome, const std::function<void(json&)>& mudar) {
+        json p = umPagamento;
+        mudar(p);
+        return " --viagens 1 --viagem 1 --arquivo " + c.arquivo(nome, json{{"infPag", json::array({p})}}.dump());
+    };
+    const std::string pagar = "mdfe pagamento " + c.id(n);
+    const std::string incluirDFe = "mdfe incluir-dfe " + c.id(n) + " --carregamento 3106200 --descarga ";
+    const struct {
+        std::string args;
+        std::string erro;
+    } recusas[] = {
+        {"mdfe incluir-condutor " + c.id(n) + " --nome MARIA --cpf 529.982.247-24", "CPF inválido."},
+        {"mdfe incluir-condutor " + c.id(n) + " --nome MARIA --cpf 52998224725",
+         "O condutor de CPF 52998224725 já está no MDF-e."},
+        {"mdfe incluir-condutor " + c.id(n) + " --cpf 52998224725", "uso: varmet-cli mdfe incluir-condutor"},
+        {"mdfe incluir-condutor " + c.id(c.numero(1)) + " --nome ANA --cpf 39053344705", "na situação \"Aberto\"."},
+        {incluirDFe + "4205407", "Informe --descarga como CODIGO_IBGE:CHAVE[,CHAVE...]: 4205407"},
+        {incluirDFe + "4205407:" + nova1.substr(0, 10) + ",", "Informe --descarga como"},
+        {incluirDFe + "BH:" + nova1, "Código de município inválido: BH"},
+        {incluirDFe + "4205407:" + errada, data::ErroChaveAcessoDocumento(errada, "55", "NF-e")},
+        {incluirDFe + "4205407:" + vt::ChaveDocumento("55", 504) + "," + jaNoManifesto,
+         "A NF-e " + jaNoManifesto + " já está no MDF-e."},
+        {"mdfe incluir-dfe " + c.id(n) + " --carregamento 3106200", "uso: varmet-cli mdfe incluir-dfe"},
+        {pagar + " --viagens 2 --viagem 3", lifecycle::kMsgViagens},
+        {pagar + " --viagens 1", "uso: varmet-cli mdfe pagamento"},
+        {pagar + " --viagens 1 --viagem 1 --arquivo /nao/existe.json", "Não foi possível ler o arquivo /nao/existe.json."},
+        {pagar + " --viagens 1 --viagem 1 --arquivo " + c.arquivo("quebrado.json", "{\"infPag\": [\n  {,"),
+         "não contém um JSON válido (linha 2, coluna 4)."},
+        {pagar + " --viagens 1 --viagem 1 --arquivo " + c.arquivo("vazio.json", "{\"infPag\": []}"),
+         lifecycle::kMsgSemPagamento},
+        {pagar + arquivoCom("sem-banco.json", [](json& p) { p.erase("infBanc"); }),
+         std::string("Pagamento 1: ") + data::kMsgFormaRecebimentoAusente},
+        {pagar + arquivoCom("banco-e-pix.json", [](json& p) { p["infBanc"]["codBanco"] = "341"; }),
+         std::string("Pagamento 1: ") + data::kMsgFormaRecebimentoDupla},
+        {pagar + arquivoCom("outros.json", [](json& p) { p["Comp"][0]["tpComp"] = "99"; }),
+         std::string("Pagamento 1, componente 1: ") + data::kMsgComponenteOutros},
+        {pagar + arquivoCom("parcela-a-vista.json",
+                            [](json& p) { p["infPrazo"] = json::parse(R"([{"dVenc": "2026-01-10", "vParcela": 50}])"); }),
+         std::string("Pagamento 1, parcela 1: ") + data::kMsgParcelaSoAPrazo},
+        {pagar + arquivoCom("a-prazo-sem-parcela.json", [](json& p) { p["indPag"] = 1; }), data::kMsgSemParcela},
+        {pagar + arquivoCom("cpf.json", [](json& p) { p["CPF"] = "11111111111"; }),
+         "Pagamento 1: informe somente um de \"CNPJ\", \"CPF\" ou \"idEstrangeiro\"."},
+        {pagar + arquivoCom("campo.json", [](json& p) { p["valor"] = 50; }), "Pagamento 1: campo desconhecido \"valor\"."},
+        {pagar + arquivoCom("decimais.json", [](json& p) { p["vContrato"] = "10.005"; }),
+         "\"vContrato\" deve ser um valor de até 13 dígitos e 2 casas decimais: 10.005"},
+        {pagar + arquivoCom("codigo.json", [](json& p) { p["Comp"][0]["tpComp"] = "05"; }),
+         "Pagamento 1, componente 1: \"tpComp\" não é um código válido: \"05\""},
+        {pagar + arquivoCom("data.json",
+                            [](json& p) {
+                                p["indPag"] = "1";
+                                p["infPrazo"] = json::parse(R"([{"dVenc": "2026-02-30", "vParcela": 50}])");
+                            }),
+         "\"dVenc\" deve ser uma data AAAA-MM-DD: 2026-02-30"},
+    };
+    for (const auto& r : recusas) {
+        s = c.cli(r.args + " --json");
+        EXPECT_EQ(s.status, 2) << r.args;
+        EXPECT_THAT(s.err, HasSubstr(r.erro)) << r.args;
+        if (s.status == 2 && !s.out.empty()) {
+            EXPECT_THAT(s.objeto()["erro"].get<std::string>(), HasSubstr(r.erro)) << r.args;
+        }
+    }
+    conferirGravado();
+    for (const char* recusa : {" 215 ", " 297 ", " 213 "}) {
+        EXPECT_THAT(c.sefaz().Registro(), ::testing::Not(HasSubstr(recusa)));
+    }
+}
+
+// A trip event the authority refuses (the manifest was closed there, the answer lost on the way):
+// exit 1 with the authority's code, and nothing stored, not even the payments of the file.
+TEST(LifecycleCli, EventoDaViagemRecusadoNaoGravaNada) {
+    CicloCli c;
+    const int n = c.numero();
+    ASSERT_EQ(c.cli("mdfe enviar " + c.id(n)).status, 0);
+    c.reiniciarSefaz({"--falha", "perde-resposta"});
+    ASSERT_EQ(c.cli("mdfe encerrar " + c.id(n)).status, 2);
+    c.reiniciarSefaz({});
+    ASSERT_EQ(c.linha(n)["situacao"], "E");
+
+    const std::string arquivo = c.arquivo("pagamento.json", R"({"infPag": [{"CPF": "52998224725", "vContrato": 9,
+        "Comp": [{"tpComp": "04", "vComp": 9}], "infBanc": {"PIX": "+5531999990000"}}]})");
+    for (const std::string& comando :
+         {"mdfe incluir-condutor " + c.id(n) + " --nome MARIA --cpf 52998224725",
+          "mdfe incluir-dfe " + c.id(n) + " --carregamento 3106200 --descarga 4205407:" + vt::ChaveDocumento("55", 501),
+          "mdfe pagamento " + c.id(n) + " --viagens 1 --viagem 1 --arquivo " + arquivo}) {
+        const Saida s = c.cli(comando + " --json");
+        EXPECT_EQ(s.status, 1) << comando << s.err;
+        EXPECT_THAT(s.err, HasSubstr("Status: 609\nMotivo: Rejeição: MDF-e já está encerrado")) << comando;
+        EXPECT_EQ(s.objeto()["cStat"], 609) << comando;
+    }
+    const std::string doManifesto = " WHERE ID_MDFE = " + std::to_string(n);
+    EXPECT_EQ(c.contar("MDFE_EVENTO" + doManifesto), 0);
+    EXPECT_EQ(c.contar("MDFE_CONDUTORES" + doManifesto), 1);
+    EXPECT_EQ(c.contar("MDFE_NFE" + doManifesto), 1);
+    EXPECT_EQ(c.contar("MDFE_PAGAMENTO" + doManifesto + " AND CNPJCPF IN ('23.259.427/0001-04', '123.456.789-09')"), 2);
+    EXPECT_EQ(c.contar("MDFE_PAGAMENTO" + doManifesto), 2);
+    EXPECT_EQ(c.contar("MDFE_PAGAMENTO_PRAZO" + doManifesto), 2);
+}
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/IniciarEmitente.h"
 #include "lifecycle/GerarMDFE.h"
 #include "lifecycle/Manutencao.h"
+#include "mdfe/ChaveAcesso.h"
 
 #include <charconv>
 #include <ostream>
@@ -41,6 +42,21 @@ std::optional<int> Inteiro(const std::string& texto) {
     const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
     if (texto.empty() || r.ec != std::errc() || r.ptr != texto.data() + texto.size()) return std::nullopt;
     return v;
+}
+
+std::optional<mdfe::DateTime> LerData(const std::string& t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+    const auto a = Inteiro(t.substr(0, 4)), m = Inteiro(t.substr(5, 2)), d = Inteiro(t.substr(8, 2));
+    mdfe::DateTime data;
+    if (!a || !m || !d || !mdfe::DateTime::tryFromParts(*a, *m, *d, 0, 0, 0, 0, data)) return std::nullopt;
+    return data;
+}
+
+int LerMunicipio(const std::string& texto) {
+    const auto cMun = Inteiro(texto);
+    if (!cMun || !mdfe::IsValidMunicipalityCode(*cMun))
+        throw ErroComando(kErro, "Código de município inválido: " + texto);
+    return *cMun;
 }
 
 std::optional<Identificacao> LerIdentificacao(const Opcoes& o) {
@@ -121,6 +137,18 @@ void ExecutarEvento(data::TdtmMDFE& dtm, const std::function<bool()>& operacao) 
         if (recusa) throw ErroComando(kRecusado, e.what(), recusa->first, recusa->second);
         throw ErroComando(kErro, e.what());
     }
+}
+
+nlohmann::json EventoDoAutorizado(Contexto& ctx, const Identificacao& id, std::ostream& texto,
+                                  const std::function<void(SessaoMDFe&, const LinhaMDFe&)>& operacao) {
+    SessaoMDFe s(id.empresa);
+    const LinhaMDFe antes = s.Linha(id.numero, id.serie);
+    SessaoMDFe::ExigirSituacao(antes, "E");
+    ExecutarEvento(s.dtm(), [&] {
+        operacao(s, antes);
+        return true;
+    });
+    return RespostaEvento(ctx, s, id, texto);
 }
 
 nlohmann::json RespostaEvento(Contexto& ctx, SessaoMDFe& s, const Identificacao& id, std::ostream& texto) {

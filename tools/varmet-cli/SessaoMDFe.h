@@ -13,6 +13,7 @@
 #include "data/DtmMDFE.h"
 #include "data/EmitenteClass.h"
 #include "data/MDFEclass.h"
+#include "mdfe/DateTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,10 @@ struct Opcoes {
 std::optional<Opcoes> LerOpcoes(const std::vector<std::string>& args, const std::set<std::string>& comValor,
                                 const std::set<std::string>& semValor = {"--json"});
 std::optional<int> Inteiro(const std::string& texto);
+// AAAA-MM-DD, a real date.
+std::optional<mdfe::DateTime> LerData(const std::string& texto);
+// An IBGE municipality code (7 digits, a known state); raises ErroComando (exit 2) otherwise.
+int LerMunicipio(const std::string& texto);
 
 // NUMERO --serie S --empresa ID of a manifest command.
 struct Identificacao {
@@ -114,6 +119,11 @@ std::optional<std::pair<int, std::string>> RecusaDoEvento(data::TdtmMDFE& dtm);
 // Runs an event operation (cancellation, closing) of the lifecycle: its errors become the
 // command's, refused by the authority (1) when it answered, else exit 2.
 void ExecutarEvento(data::TdtmMDFE& dtm, const std::function<bool()>& operacao);
+
+// The body of an event command on an authorised manifest: the company's session, the stored row
+// (which must be authorised, "E"), `operacao` run as ExecutarEvento runs it, and RespostaEvento.
+nlohmann::json EventoDoAutorizado(Contexto& ctx, const Identificacao& id, std::ostream& texto,
+                                  const std::function<void(SessaoMDFe&, const LinhaMDFe&)>& operacao);
 
 // The answer of an event command (cancel, close) once the event is stored: the operation's
 // message on standard error; the row with the event's status and protocol.

@@ -23,13 +23,9 @@ int cancelar(Contexto& ctx) {
         return kErro;
     }
     return Executar(ctx, o->tem("--json"), [&](std::ostream& texto) {
-        SessaoMDFe s(id->empresa);
-        const LinhaMDFe antes = s.Linha(id->numero, id->serie);
-        SessaoMDFe::ExigirSituacao(antes, "E");
-        ExecutarEvento(s.dtm(), [&] {
-            return lifecycle::Cancelar(s.dtm(), antes.xmlProtocolo, o->valor("--justificativa"));
+        return EventoDoAutorizado(ctx, *id, texto, [&](SessaoMDFe& s, const LinhaMDFe& antes) {
+            lifecycle::Cancelar(s.dtm(), antes.xmlProtocolo, o->valor("--justificativa"));
         });
-        return RespostaEvento(ctx, s, *id, texto);
     });
 }
 
