@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Whole-process timings of Varmet's tools beside their peers, on the same generated files.
 
-    bench/comparar_processos.py [PASTA_BUILD] [--vezes N] [--sem-janela]
+    bench/comparar_processos.py [PASTA_BUILD] [--vezes N] [--sem-janela] [--so-partida]
 
 Prints, as medians of N runs (default 15) taken in turn so that a change of load hits both sides,
 the wall time and the CPU time (user + system, less sensitive to other work on the machine):
   - `varmet-cli xml assinar` vs `xmlsec1 --sign` on the 10,000-CT-e manifest (its size is printed);
   - `varmet-cli xml validar` vs `xmllint --schema` + `xmlsec1 --verify` on the signed one;
-  - the start of `varmet-cli ajuda` beside `varmet-db` (usage, no database);
+  - the start of `varmet-cli ajuda` beside `varmet-db` (usage, no database), and of a command
+    that loads varmet-cli's command module (`chave validar`, no database);
   - the desktop program from its start to its main window exposed and idle on a virtual display
     (Xvfb), and from `kill -TERM` to its end;
   - opening the maintenance list of a company with 100,000 manifests to its first rows, and
@@ -15,6 +16,7 @@ the wall time and the CPU time (user + system, less sensitive to other work on t
   - the database -> XML -> sign -> validate chain (`bench_gerar_mdfe_10000_cte`, BM_Cadeia): a
     chain in a program that already ran one, and the first chain of the process.
 The load average is printed first: on a shared machine the figures are only indicative.
+With --so-partida only the start figures are taken.
 """
 import json
 import re
@@ -107,13 +109,17 @@ def comparar_partida(build, vezes):
         inicio = time.perf_counter()
         subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return time.perf_counter() - inicio
-    cli, db = [], []
+    cli, db, comando = [], [], []
     for _ in range(vezes):
         cli.append(rodar([str(bin_ / "varmet-cli"), "ajuda"]))
         db.append(rodar([str(bin_ / "varmet-db")]))
+        comando.append(rodar([str(bin_ / "varmet-cli"), "chave", "validar",
+                              "31210323259427000104580260000000051876827167"]))
     razao = statistics.median(cli) / statistics.median(db)
     print(f"{'partida: varmet-cli ajuda / varmet-db':<50} {statistics.median(cli) * 1000:8.1f} ms  vs "
           f"{statistics.median(db) * 1000:8.1f} ms  = {razao:5.2f}x  (meta: varmet-cli < 10 ms)")
+    print(f"{'partida de um comando (carrega o módulo)':<50} {statistics.median(comando) * 1000:8.1f} ms"
+          "  (varmet-cli chave validar)")
 
 
 def esperar_partida(p, arquivo):
@@ -215,10 +221,14 @@ def main():
         vezes = int(args[i + 1])
         del args[i:i + 2]
     janela = "--sem-janela" not in args
-    args = [a for a in args if a != "--sem-janela"]
+    so_partida = "--so-partida" in args
+    args = [a for a in args if a not in ("--sem-janela", "--so-partida")]
     build = Path(args[0]).resolve() if args else RAIZ / "build"
     print(f"carga média (1, 5, 15 min): {' '.join(f'{x:.2f}' for x in os.getloadavg())}; "
           f"{os.cpu_count()} núcleos; medianas de {vezes} execuções")
+    if so_partida:
+        comparar_partida(build, vezes)
+        return
     with tempfile.TemporaryDirectory(prefix="varmet-bench-") as t:
         pasta = Path(t)
         gerar_arquivos(build, pasta)

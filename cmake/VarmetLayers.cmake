@@ -11,6 +11,13 @@ function(varmet_add_layer layer)
     if(_sources)
         add_library(${_target} STATIC ${_sources})
         target_include_directories(${_target} PUBLIC "${CMAKE_SOURCE_DIR}")
+        # The layers also go into a loadable module (varmet-cli's commands): position-independent
+        # code, without semantic interposition so that calls inside a layer stay as fast as in
+        # an executable.
+        set_target_properties(${_target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+            target_compile_options(${_target} PRIVATE -fno-semantic-interposition)
+        endif()
         if(ARG_QT)
             set_target_properties(${_target} PROPERTIES AUTOMOC ON AUTORCC ON)
         endif()

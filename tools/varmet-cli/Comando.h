@@ -29,4 +29,7 @@ struct Comando {
 bool RegistrarComando(Comando comando);
 const std::vector<Comando>& Comandos();
 
+// "varmet-cli ARGUMENTOS" over the table: what the command module and varmet-damdfe run.
+int ExecutarLinhaDeComando(int argc, char** argv);
+
 } // namespace varmet::cli
