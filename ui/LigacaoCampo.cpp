@@ -346,6 +346,13 @@ LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::stri
     return new LigacaoEdit(edit, dataSet, campo);  // owned by the edit
 }
 
+QLineEdit* NovoEditLigado(QWidget* pai, data::DataSet& dataSet, const std::string& campo) {
+    auto* edit = new QLineEdit(pai);  // owned by its parent
+    edit->setObjectName(QString::fromStdString("edt" + campo));
+    LigarEdit(*edit, dataSet, campo);
+    return edit;
+}
+
 LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,
                             const std::string& marcado, const std::string& desmarcado) {
     return new LigacaoCheckBox(caixa, dataSet, campo, marcado, desmarcado);  // owned by the box

@@ -76,6 +76,8 @@ private:
 // the screen left unset takes the field's maxLength() (the column, or the layout's maximum),
 // or the length of the value shown when that is longer (a value stored before the limit).
 LigacaoCampo* LigarEdit(QLineEdit& edit, data::DataSet& dataSet, const std::string& campo);
+// A new edit in `pai`, named "edt" + campo, bound to the field as LigarEdit does.
+QLineEdit* NovoEditLigado(QWidget* pai, data::DataSet& dataSet, const std::string& campo);
 // A check box: checked when the field holds `marcado`; stores `marcado` or `desmarcado`.
 LigacaoCampo* LigarCheckBox(QCheckBox& caixa, data::DataSet& dataSet, const std::string& campo,
                             const std::string& marcado = "S", const std::string& desmarcado = "N");

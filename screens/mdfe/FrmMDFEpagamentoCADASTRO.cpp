@@ -89,10 +89,7 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(data::TdtmMDFE& dtm,
     data::DataSet& ds = dtm.tabMDFE_PAGAMENTO;
     auto* v = new QVBoxLayout(tabDefault);
     const auto edit = [&](QWidget* pai, const char* campo) {
-        auto* e = new QLineEdit(pai);
-        e->setObjectName(QString("edt") + campo);
-        ui::LigarEdit(*e, ds, campo);
-        return e;
+        return ui::NovoEditLigado(pai, ds, campo);
     };
 
     auto* topo = new QHBoxLayout;

@@ -27,10 +27,7 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(data::TdtmMDFE& dtm, config::Di
     data::DataSet& ds = dtm.tabMDFE_SEGUROS;
     auto* v = new QVBoxLayout(tabDefault);
     const auto edit = [&](QWidget* pai, const char* campo) {
-        auto* e = new QLineEdit(pai);
-        e->setObjectName(QString("edt") + campo);
-        ui::LigarEdit(*e, ds, campo);
-        return e;
+        return ui::NovoEditLigado(pai, ds, campo);
     };
 
     auto* seguradora = new QGroupBox("Informações da Seguradora", tabDefault);
