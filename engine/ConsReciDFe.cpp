@@ -51,7 +51,7 @@ bool TRetConsReciDFe::LerXml() {
             return true;
         }
         for (int n = 1;; ++n) {
-            const std::string& prot = l.rExtrai(2, "prot" + sufixo_, "", n);
+            const std::string_view prot = l.rExtrai(2, "prot" + sufixo_, "", n);
             if (prot.empty()) {
                 break;
             }

@@ -81,7 +81,7 @@ bool TRetConsSitMDFe::LerXml() {
 
         procEventoMDFe.Clear();
         for (int n = 1;; ++n) {
-            const std::string& evento = l.rExtrai(2, "procEventoMDFe", "", n);
+            const std::string_view evento = l.rExtrai(2, "procEventoMDFe", "", n);
             if (evento.empty()) {
                 break;
             }

@@ -27,7 +27,7 @@ bool LerComSeguranca(F&& ler) {
 // first child element that begins with one of the markers (so a field absent from the root is
 // not taken from a protocol inside it).
 inline void SomenteCabecalho(mdfe::TLeitor& l, std::initializer_list<std::string_view> marcas) {
-    std::string grupo = l.Grupo();
+    std::string grupo(l.Grupo());
     std::size_t corte = grupo.size();
     for (const auto marca : marcas) {
         corte = std::min(corte, grupo.find(marca));

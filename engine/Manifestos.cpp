@@ -73,7 +73,7 @@ void Manifesto::Assign(const Manifesto& outro) {
 
 TConfiguracoesMDFe& Manifesto::Configuracoes() { return motor_.Configuracoes(); }
 
-void Manifesto::SetXMLOriginal(const std::string& xml) {
+void Manifesto::SetXMLOriginal(std::string_view xml) {
     xmlOriginal_ = ComDeclaracaoUtf8(xml);
     xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
 }
@@ -158,7 +158,7 @@ bool Manifesto::ValidarRegrasdeNegocios() {
     return false;
 }
 
-bool Manifesto::LerXML(const std::string& xml) {
+bool Manifesto::LerXML(std::string_view xml) {
     // The text as given goes to the reader, which refuses a DOCTYPE or another encoding than
     // UTF-8 (XMLOriginal would have its declaration replaced by the UTF-8 one).
     mdfeR_->Leitor.setArquivo(xml);
@@ -365,7 +365,7 @@ namespace {
 
 // The manifests of a text, in order: each MDFe, mdfeProc or procMDFe element (found by its
 // local name), also inside other elements that wrap them.
-void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std::vector<std::string>& saida) {
+void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std::vector<std::string_view>& saida) {
     while (desde < ate) {
         const auto e = mdfe::ProximoElementoRaiz(texto.substr(0, ate), desde);
         if (!e) {
@@ -385,15 +385,15 @@ void Documentos(std::string_view texto, std::size_t desde, std::size_t ate, std:
 
 bool TManifestos::LoadFromString(const std::string& xml, bool aGerarMDFe) {
     mdfe::ConferirCodificacao(xml);
-    const std::string texto = SemDeclaracao(xml);
+    const std::string_view texto = TrechoSemDeclaracao(xml);
     // A declaration such as DOCTYPE is refused wherever it stands, as the reader refuses it
     // (cutting the documents out must not leave it behind unseen).
     if (mdfe::BuscarNaMarcacao(texto, "<!") != std::string::npos) {
         (void)mdfe::TextoParaLeitura(texto);
     }
-    std::vector<std::string> documentos;
+    std::vector<std::string_view> documentos;
     Documentos(texto, 0, texto.size(), documentos);
-    for (const std::string& documento : documentos) {
+    for (const std::string_view documento : documentos) {
         auto& m = Add();
         try {
             m.LerXML(documento);

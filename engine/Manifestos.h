@@ -42,7 +42,7 @@ public:
     // The last generated or loaded XML, always with the UTF-8 declaration in front. Setting it
     // also sets XMLAssinado: the same text when it holds a signature, else empty.
     const std::string& XMLOriginal() const { return xmlOriginal_; }
-    void SetXMLOriginal(const std::string& xml);
+    void SetXMLOriginal(std::string_view xml);
     // The signed XML; signs the item first when it is still empty.
     const std::string& XMLAssinado();
     // XMLAssinado without signing.
@@ -77,7 +77,7 @@ public:
     // The business rules the authority checks first; on failure fills ErroRegrasdeNegocios.
     bool ValidarRegrasdeNegocios();
     // XMLOriginal := the text, read into the document.
-    bool LerXML(const std::string& xml);
+    bool LerXML(std::string_view xml);
     // Generates when XMLOriginal is empty, names the file and writes it with the engine.
     bool GravarXML(const std::string& nomeArquivo = {}, const std::string& pathArquivo = {});
     // Generates when XMLOriginal is empty; the stream's content becomes XMLOriginal's bytes.

@@ -13,13 +13,6 @@ std::string_view SemBOM(std::string_view xml) {
     return xml.starts_with("\xEF\xBB\xBF") ? xml.substr(3) : xml;
 }
 
-bool ContemSemCaixa(std::string_view texto, std::string_view trecho) {
-    const auto it = std::search(texto.begin(), texto.end(), trecho.begin(), trecho.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != texto.end();
-}
-
 // Length of the leading declaration ("<?xml ... ?>"), 0 when there is none.
 std::size_t TamanhoDeclaracao(std::string_view xml) {
     if (!xml.starts_with("<?xml")) {
@@ -31,13 +24,19 @@ std::size_t TamanhoDeclaracao(std::string_view xml) {
 
 } // namespace
 
-std::string Aparado(std::string_view texto) {
+namespace {
+
+std::string_view TrechoAparado(std::string_view texto) {
     const auto ini = texto.find_first_not_of(" \t\r\n");
     if (ini == std::string_view::npos) {
         return {};
     }
-    return std::string(texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1));
+    return texto.substr(ini, texto.find_last_not_of(" \t\r\n") - ini + 1);
 }
+
+} // namespace
+
+std::string Aparado(std::string_view texto) { return std::string(TrechoAparado(texto)); }
 
 std::string ComDeclaracaoUtf8(std::string_view xml) {
     xml = SemBOM(xml);
@@ -56,7 +55,9 @@ std::string ComDeclaracaoUtf8(std::string_view xml) {
     return kDeclaracaoUtf8 + std::string(xml);
 }
 
-std::string SemDeclaracao(std::string_view xml) {
+std::string SemDeclaracao(std::string_view xml) { return std::string(TrechoSemDeclaracao(xml)); }
+
+std::string_view TrechoSemDeclaracao(std::string_view xml) {
     xml = SemBOM(xml);
     const auto ini = xml.find_first_not_of(" \t\r\n");
     if (ini == std::string_view::npos) {
@@ -64,10 +65,25 @@ std::string SemDeclaracao(std::string_view xml) {
     }
     xml.remove_prefix(ini);
     xml.remove_prefix(TamanhoDeclaracao(xml));
-    return Aparado(xml);
+    return TrechoAparado(xml);
 }
 
-bool ContemAssinatura(std::string_view xml) { return ContemSemCaixa(xml, "<signature"); }
+bool ContemAssinatura(std::string_view xml) {
+    // Each "<" (found with memchr) is compared with the name, A to Z in any letter case.
+    constexpr std::string_view kNome = "signature";
+    for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
+        if (xml.size() - p - 1 < kNome.size()) {
+            return false;
+        }
+        const std::string_view nome = xml.substr(p + 1, kNome.size());
+        if (std::equal(nome.begin(), nome.end(), kNome.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
 
 
 } // namespace varmet::engine

@@ -15,6 +15,8 @@ inline constexpr const char* kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\
 std::string ComDeclaracaoUtf8(std::string_view xml);
 // The text without a leading byte-order mark and XML declaration, trimmed.
 std::string SemDeclaracao(std::string_view xml);
+// The same as a view into the text.
+std::string_view TrechoSemDeclaracao(std::string_view xml);
 std::string Aparado(std::string_view texto);
 // Whether the text holds a signature element ("<signature", any letter case).
 bool ContemAssinatura(std::string_view xml);

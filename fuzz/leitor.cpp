@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto op = static_cast<unsigned char>(ops[k]);
         const int nivel = 1 + op % 4;
         const std::string_view tag = kTags[(op >> 2) % std::size(kTags)];
-        const std::string& origem = l.Nivel(nivel - 1);
-        const std::string grupo = l.rExtrai(nivel, tag, {}, 1 + (op >> 5));
+        const std::string_view origem = l.Nivel(nivel - 1);
+        const std::string grupo(l.rExtrai(nivel, tag, {}, 1 + (op >> 5)));
         check(grupo == l.Grupo());
         if (!grupo.empty()) {
             check(origem.find(grupo) != std::string::npos);

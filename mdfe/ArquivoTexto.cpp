@@ -2,6 +2,7 @@
 
 #include "mdfe/ErroMDFe.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -9,8 +10,13 @@ namespace varmet::mdfe {
 
 namespace fs = std::filesystem;
 
-std::string LerFluxoTexto(std::istream& fluxo, const std::string& nome) {
+namespace {
+
+// The blocks of the stream into one text, room for `previsto` bytes made first (the size of a
+// regular file: the text then grows without being moved).
+std::string lerBlocos(std::istream& fluxo, const std::string& nome, std::size_t previsto) {
     std::string conteudo;
+    conteudo.reserve(std::min(previsto, kTamanhoMaximoArquivo));
     char bloco[65536];
     // Read in blocks until the end, never past the limit: a device like /dev/zero has no end.
     while (fluxo.read(bloco, sizeof bloco) || fluxo.gcount() > 0) {
@@ -27,6 +33,10 @@ std::string LerFluxoTexto(std::istream& fluxo, const std::string& nome) {
     return conteudo;
 }
 
+} // namespace
+
+std::string LerFluxoTexto(std::istream& fluxo, const std::string& nome) { return lerBlocos(fluxo, nome, 0); }
+
 std::string LerArquivoTexto(const fs::path& caminho) {
     std::error_code erro;
     const auto estado = fs::status(caminho, erro);
@@ -36,8 +46,9 @@ std::string LerArquivoTexto(const fs::path& caminho) {
     if (fs::is_directory(estado)) {
         throw ErroMDFe("O caminho " + caminho.string() + " é uma pasta, não um arquivo.");
     }
+    std::uintmax_t tamanho = 0;
     if (fs::is_regular_file(estado)) {
-        const auto tamanho = fs::file_size(caminho, erro);
+        tamanho = fs::file_size(caminho, erro);
         if (!erro && tamanho > kTamanhoMaximoArquivo) {
             throw ErroMDFe("O arquivo " + caminho.string() + " passa do limite de " +
                            std::to_string(kTamanhoMaximoArquivo / (1024 * 1024)) +
@@ -48,7 +59,7 @@ std::string LerArquivoTexto(const fs::path& caminho) {
     if (!in) {
         throw ErroMDFe("Não foi possível ler o arquivo " + caminho.string() + ".");
     }
-    return LerFluxoTexto(in, caminho.string());
+    return lerBlocos(in, caminho.string(), erro ? 0 : static_cast<std::size_t>(tamanho));
 }
 
 } // namespace varmet::mdfe

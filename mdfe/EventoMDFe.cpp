@@ -245,7 +245,7 @@ bool TRetEventoMDFe::lerEvento() {
         ev.Id = l.rAtributo("Id=", "infEvento");
         // The author and the header fields come before the detail (whose payment groups
         // carry CNPJ/CPF too).
-        std::string cabecalho = l.Grupo();
+        std::string cabecalho(l.Grupo());
         cabecalho.resize(std::min(cabecalho.size(), cabecalho.find("<detEvento")));
         TLeitor cab;
         cab.setGrupo(std::move(cabecalho));

@@ -6,6 +6,8 @@
 #include "mdfe/TextoXml.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace varmet::mdfe {
 
@@ -19,6 +21,37 @@ std::string lowered(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), lower);
     return out;
+}
+
+// The first position from `de` where `s` holds `agulha` (lower case) regardless of the letter
+// case of A to Z; npos when none. Searches for the first character with memchr when it is no
+// letter (the tags searched start with '<').
+std::size_t BuscarSemCaixa(std::string_view s, std::string_view agulha, std::size_t de = 0) {
+    if (agulha.empty() || de > s.size() || agulha.size() > s.size() - de) {
+        return agulha.empty() && de <= s.size() ? de : std::string_view::npos;
+    }
+    const char primeiro = agulha.front();
+    const bool letra = primeiro >= 'a' && primeiro <= 'z';
+    const std::size_t ultimo = s.size() - agulha.size();
+    for (std::size_t p = de; p <= ultimo; ++p) {
+        if (!letra) {
+            const void* achado = std::memchr(s.data() + p, primeiro, ultimo - p + 1);
+            if (achado == nullptr) {
+                return std::string_view::npos;
+            }
+            p = static_cast<std::size_t>(static_cast<const char*>(achado) - s.data());
+        } else if (lower(s[p]) != primeiro) {
+            continue;
+        }
+        std::size_t i = 1;
+        while (i < agulha.size() && lower(s[p + i]) == agulha[i]) {
+            ++i;
+        }
+        if (i == agulha.size()) {
+            return p;
+        }
+    }
+    return std::string_view::npos;
 }
 
 std::string uppered(std::string_view s) {
@@ -70,31 +103,56 @@ DateTime makeTime(std::string_view tag, std::string_view texto, int h, int mi, i
 
 } // namespace
 
+TLeitor::TLeitor() : arquivo_(std::make_shared<const std::string>()) { novoNivel0(*arquivo_, arquivo_); }
+
 void TLeitor::setArquivo(std::string_view arquivo) { setArquivoEmFormaDeLeitura(TextoParaLeitura(arquivo)); }
 
 void TLeitor::setArquivoEmFormaDeLeitura(std::string arquivo) {
-    arquivo_ = std::move(arquivo);
+    arquivo_ = std::make_shared<const std::string>(std::move(arquivo));
+    novoNivel0(*arquivo_, arquivo_);
+}
+
+void TLeitor::novoNivel0(std::string_view texto, Dono dono) {
+    niveis_[0] = texto;
+    donos_[0] = std::move(dono);
     geracao_[0] = proximaGeracao_++;
 }
 
-const std::string& TLeitor::Grupo() const {
-    return grupoNivel_ > 0 ? niveis_[static_cast<std::size_t>(grupoNivel_)] : grupoProprio_;
+void TLeitor::LimitarArquivo(std::string_view parte) {
+    const std::string& todo = *arquivo_;
+    const std::less<const char*> antes;
+    const bool dentro = parte.empty() || (!antes(parte.data(), todo.data()) &&
+                                          !antes(todo.data() + todo.size(), parte.data() + parte.size()));
+    if (dentro) {
+        novoNivel0(parte, arquivo_);
+        return;
+    }
+    auto copia = std::make_shared<const std::string>(parte);
+    novoNivel0(*copia, copia);
 }
+
+void TLeitor::RestaurarArquivo() { novoNivel0(*arquivo_, arquivo_); }
 
 void TLeitor::setGrupo(std::string grupo) {
-    grupoProprio_ = std::move(grupo);
-    grupoNivel_ = -1;
-    grupoGeracao_ = proximaGeracao_++;
+    grupoDono_ = std::make_shared<const std::string>(std::move(grupo));
+    grupo_ = *grupoDono_;
 }
 
-void TLeitor::grupoVazio() { setGrupo(std::string()); }
+void TLeitor::setGrupoDoArquivo() {
+    grupoDono_ = donos_[0];
+    grupo_ = niveis_[0];
+}
 
-const std::string& TLeitor::Nivel(int nivel) const {
-    static const std::string vazio;
+void TLeitor::grupoVazio() {
+    grupoDono_.reset();
+    grupo_ = {};
+}
+
+std::string_view TLeitor::Nivel(int nivel) const {
     if (nivel < 0 || nivel >= kNiveis) {
-        return vazio;
+        return {};
     }
-    return texto(nivel);
+    return niveis_[static_cast<std::size_t>(nivel)];
 }
 
 bool TLeitor::CarregarArquivo(const std::filesystem::path& CaminhoArquivo) {
@@ -107,8 +165,7 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
     return true;
 }
 
-const std::string& TLeitor::rExtrai(int nivel, std::string_view TagInicio,
-                                    std::string_view TagFim, int item) {
+std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim, int item) {
     if (nivel < 1 || nivel >= kNiveis || TagInicio.empty()) {
         grupoVazio();
         return Grupo();
@@ -117,7 +174,7 @@ const std::string& TLeitor::rExtrai(int nivel, std::string_view TagInicio,
         TagFim = TagInicio;
     }
     const auto origem = static_cast<std::size_t>(nivel - 1);
-    const std::string_view s = texto(nivel - 1);
+    const std::string_view s = niveis_[origem];
     agulha_.assign("</");
     agulha_.append(TagFim);
     agulha_ += '>';
@@ -179,59 +236,48 @@ const std::string& TLeitor::rExtrai(int nivel, std::string_view TagInicio,
         grupoVazio();
         return Grupo();
     }
-    auto& destino = niveis_[static_cast<std::size_t>(nivel)];
-    const std::string_view grupo = TrimRightBlanks(dentro.substr(abre));
-    destino.assign(grupo.data(), grupo.size());
-    geracao_[static_cast<std::size_t>(nivel)] = proximaGeracao_++;
-    grupoNivel_ = nivel;
-    grupoGeracao_ = proximaGeracao_++;
-    return destino;
-}
-
-const std::string& TLeitor::grupoMinusculo() {
-    if (minusculoGeracao_ != grupoGeracao_) {
-        const std::string& g = Grupo();
-        minusculo_.resize(g.size());
-        std::transform(g.begin(), g.end(), minusculo_.begin(), lower);
-        minusculoGeracao_ = grupoGeracao_;
-    }
-    return minusculo_;
+    const auto destino = static_cast<std::size_t>(nivel);
+    niveis_[destino] = TrimRightBlanks(dentro.substr(abre));
+    donos_[destino] = donos_[origem];
+    geracao_[destino] = proximaGeracao_++;
+    grupo_ = niveis_[destino];
+    grupoDono_ = donos_[destino];
+    return grupo_;
 }
 
 std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGparada) {
-    const std::string& grupo = Grupo();
-    const std::string& low = grupoMinusculo();
+    const std::string_view grupo = Grupo();
     const std::string tag = lowered(TAG);
     const std::string fecha = "</" + tag + ">";
-    std::size_t abre = low.find("<" + tag + ">");
+    std::size_t abre = BuscarSemCaixa(grupo, "<" + tag + ">");
     std::size_t inicio = 0;
     std::size_t fim = 0;
-    if (abre != std::string::npos) {
+    if (abre != std::string_view::npos) {
         inicio = abre + tag.size() + 2;
-        fim = low.find(fecha, inicio);
-        if (fim == std::string::npos) {
+        fim = BuscarSemCaixa(grupo, fecha, inicio);
+        if (fim == std::string_view::npos) {
             return {};
         }
     } else {
         // A tag with attributes: the text after the last ">" before the closing tag.
-        fim = low.find(fecha);
-        if (fim == std::string::npos || fim == 0) {
+        fim = BuscarSemCaixa(grupo, fecha);
+        if (fim == std::string_view::npos || fim == 0) {
             return {};
         }
-        const auto gt = low.rfind('>', fim - 1);
-        if (gt == std::string::npos) {
+        const auto gt = grupo.rfind('>', fim - 1);
+        if (gt == std::string_view::npos) {
             return {};
         }
         inicio = gt + 1;
         abre = inicio;
     }
     if (!TAGparada.empty()) {
-        const auto parada = low.find("<" + lowered(TAGparada) + ">");
-        if (parada != std::string::npos && parada < abre) {
+        const auto parada = BuscarSemCaixa(grupo, "<" + lowered(TAGparada) + ">");
+        if (parada != std::string_view::npos && parada < abre) {
             return {};
         }
     }
-    return TrimBlanks(std::string_view(grupo).substr(inicio, fim - inicio));
+    return TrimBlanks(grupo.substr(inicio, fim - inicio));
 }
 
 Valor TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {

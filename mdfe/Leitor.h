@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,19 +21,28 @@ class TLeitor {
 public:
     static constexpr int kNiveis = 11;
 
-    // The whole document (level 0), as TextoParaLeitura (MarcacaoXml.h) writes it: comments and
+    TLeitor();
+
+    // The whole document, as TextoParaLeitura (MarcacaoXml.h) writes it: comments and
     // processing instructions gone, CDATA as escaped text, each tag in one spelling. Setting it
-    // throws ErroMDFe for a document type declaration.
-    const std::string& Arquivo() const { return arquivo_; }
+    // throws ErroMDFe for a document type declaration; it also makes it level 0 again.
+    const std::string& Arquivo() const { return *arquivo_; }
     void setArquivo(std::string_view arquivo);
     // Sets Arquivo to a text already in the reading form (Arquivo itself, or an element cut from
     // it), without writing it again.
     void setArquivoEmFormaDeLeitura(std::string arquivo);
-    // The group cut last; fields are read from it.
-    const std::string& Grupo() const;
+    // Level 0 becomes a part of Arquivo (an element cut from it), without a copy when the view
+    // lies inside Arquivo; RestaurarArquivo makes the whole Arquivo level 0 again.
+    void LimitarArquivo(std::string_view parte);
+    void RestaurarArquivo();
+    // The group cut last; fields are read from it. The views returned by the reader stay valid
+    // until the next call that changes the group or level they show.
+    std::string_view Grupo() const { return grupo_; }
     void setGrupo(std::string grupo);
+    // Grupo := level 0, without a copy.
+    void setGrupoDoArquivo();
     // Level 0 is the document; levels 1 to 10 hold nested groups.
-    const std::string& Nivel(int nivel) const;
+    std::string_view Nivel(int nivel) const;
 
     // Loads Arquivo (the levels are kept) and returns true. Throws ErroMDFe when the file cannot
     // be read (not found, a folder, over kTamanhoMaximoArquivo) and as setArquivo does.
@@ -42,8 +52,8 @@ public:
     // Cuts the `item`-th group from "<TagInicio" to "</TagFim>" out of the text at level
     // nivel - 1 and keeps it at level `nivel` and in Grupo. Empty (and Grupo emptied, the levels
     // untouched) when there is no such group. Tag names match with their letter case.
-    const std::string& rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {},
-                               int item = 1);
+    std::string_view rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim = {},
+                             int item = 1);
 
     // Reads a field of Grupo (tag names without regard to letter case). The field counts as
     // absent when "<TAGparada>" comes before it. Throws ErroMDFe for the kinds that cannot be
@@ -62,23 +72,22 @@ public:
     static std::size_t PosLast(std::string_view SubStr, std::string_view S);
 
 private:
-    const std::string& texto(int nivel) const { return nivel == 0 ? arquivo_ : niveis_[nivel]; }
+    // Texts are views into documents the reader shares: a level or Grupo keeps the document
+    // it was cut from alive, so loading another document leaves them as they were.
+    using Dono = std::shared_ptr<const std::string>;
+
     void grupoVazio();
-    const std::string& grupoMinusculo();
+    void novoNivel0(std::string_view texto, Dono dono);
     std::string_view conteudo(std::string_view TAG, std::string_view TAGparada);
 
-    std::string arquivo_;
-    std::array<std::string, kNiveis> niveis_;
+    Dono arquivo_;
+    std::array<std::string_view, kNiveis> niveis_{};
+    std::array<Dono, kNiveis> donos_{};
     // Each change of a level's text gets a new generation number (see the skip cache).
     std::array<std::uint64_t, kNiveis> geracao_{};
     std::uint64_t proximaGeracao_ = 1;
-    // Grupo is the text of level grupoNivel_, or grupoProprio_ when that is -1.
-    int grupoNivel_ = -1;
-    std::string grupoProprio_;
-    std::uint64_t grupoGeracao_ = 0;
-    // Lower-cased copy of Grupo, for the searches that ignore letter case.
-    std::string minusculo_;
-    std::uint64_t minusculoGeracao_ = ~std::uint64_t{0};
+    std::string_view grupo_;
+    Dono grupoDono_;
 
     // Where the last call with the same source level, source text and end tag stopped skipping
     // groups: reading a list item after item then costs no more than reading it once.

@@ -41,7 +41,7 @@ bool TMDFeR::LerXml() {
     // What the signature covers is read from the signed element alone, the first infMDFe (the
     // one the signature checks require it to reference): nothing placed around it, in a wrapper
     // or before it, can stand in for its groups.
-    const std::string documento = l.Arquivo();
+    const std::string& documento = l.Arquivo();
     const std::string_view infMDFe = PrimeiroElemento(documento, "infMDFe");
     if (infMDFe.empty() && (documento.find("<infMDFe ") != std::string::npos ||
                             documento.find("<infMDFe>") != std::string::npos)) {
@@ -52,11 +52,10 @@ bool TMDFeR::LerXml() {
         // The whole text comes back for the parts outside the signed element (also on failure).
         struct Restaurar {
             TLeitor& leitor;
-            const std::string& texto;
-            ~Restaurar() { leitor.setArquivoEmFormaDeLeitura(texto); }
-        } restaurar{l, documento};
-        l.setArquivoEmFormaDeLeitura(std::string(infMDFe));
-        l.setGrupo(l.Arquivo());
+            ~Restaurar() { leitor.RestaurarArquivo(); }
+        } restaurar{l};
+        l.LimitarArquivo(infMDFe);
+        l.setGrupoDoArquivo();
         MDFe.infMDFe.Id = l.rAtributo("Id=", "infMDFe");
         if (DigitsOnly(MDFe.infMDFe.Id).empty()) {
             throw ErroMDFe("Não encontrei o atributo: Id");

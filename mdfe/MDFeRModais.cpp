@@ -96,7 +96,7 @@ namespace {
 // The vehicle's own UF. When an owner group comes first, its UF precedes the vehicle's, which is
 // the first UF element after the body type.
 std::string ufDoVeiculo(TLeitor& l) {
-    const std::string& grupo = l.Grupo();
+    const std::string_view grupo = l.Grupo();
     if (grupo.find("<prop>") == std::string::npos) {
         return l.rTexto("UF");
     }

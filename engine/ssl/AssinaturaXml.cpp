@@ -254,10 +254,6 @@ std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::st
     if (assinado == nullptr) {
         return kDifere;
     }
-    const std::string canonico = Canonico(doc, assinado);
-    if (canonico.empty()) {
-        return kDifere;
-    }
     // The usual case: the text, up to the end of the element the reader takes, already is in
     // its reading form (a signer's own output differs at most after it, in the spelling of the
     // Signature's empty elements). Both texts then give that element, and the start tags of
@@ -269,6 +265,12 @@ std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::st
         if (xml.size() >= fim && xml.compare(0, fim, leitura, 0, fim) == 0) {
             return LerForma(leitura).carrega ? std::string() : kDifere;
         }
+    }
+    // Otherwise both canonical forms of the element are compared (the signed one was already
+    // canonicalised by the digest check, so it is not empty).
+    const std::string canonico = Canonico(doc, assinado);
+    if (canonico.empty()) {
+        return kDifere;
     }
     XmlDocPtr lido = LerXml(leitura);
     xmlNodePtr elementoLido = lido ? ElementoLido(lido.get(), infElement) : nullptr;

@@ -246,6 +246,23 @@ TEST(TManifestos, AssinaturaConfereOCNPJDoEmitenteComOCertificado) {
     EXPECT_TRUE(ContemAssinatura(m.XMLAssinadoAtual()));
 }
 
+TEST(TManifestos, ContemAssinaturaProcuraONomeEmQualquerCaixa) {
+    const std::pair<const char*, bool> casos[] = {
+        {"<MDFe><Signature xmlns=\"x\"/></MDFe>", true},
+        {"<MDFe><SIGNATURE/></MDFe>", true},
+        {"<<signature", true},
+        {"<MDFe><SignatureValue>1</SignatureValue></MDFe>", true}, // a name that starts so
+        {"<MDFe><ds:Signature/></MDFe>", false},                  // a prefix comes between
+        {"<MDFe>signature</MDFe>", false},
+        {"<MDFe></MDFe><signatur", false},                         // cut at the end
+        {"<signatur", false},
+        {"", false},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        EXPECT_EQ(ContemAssinatura(texto), esperado) << texto;
+    }
+}
+
 TEST(TManifestos, ValidacaoNoSchemaComESemAMensagemDoValidador) {
     Ambiente a;
     auto& m = a.manifestos().Add();

@@ -88,6 +88,77 @@ TEST(TLeitor, ListPositionFollowsTheDocument) {
     EXPECT_EQ(l.Grupo(), "<a><i>5</i>");
 }
 
+TEST(TLeitor, LevelsAndGroupOutliveRecutsAndNewDocuments) {
+    TLeitor l;
+    l.setArquivo("<r><a><b><c>1</c></b><b><c>2</c></b></a><a><b><c>3</c></b></a></r>");
+    ASSERT_FALSE(l.rExtrai(1, "a").empty());
+    ASSERT_FALSE(l.rExtrai(2, "b", "", 2).empty());
+    // Re-cutting the level below leaves the level above as it was cut.
+    ASSERT_FALSE(l.rExtrai(1, "a", "", 2).empty());
+    EXPECT_EQ(l.Nivel(2), "<b><c>2</c></b>");
+    // A level cut again reads from the new text of the level below it.
+    ASSERT_FALSE(l.rExtrai(2, "b").empty());
+    EXPECT_EQ(l.rInteiro("c"), 3);
+    // Loading another document keeps the levels and the group it had.
+    const std::string grupo(l.Grupo());
+    l.setArquivo("<x><b><c>9</c></b></x>");
+    EXPECT_EQ(l.Grupo(), grupo);
+    EXPECT_EQ(l.Nivel(1), "<a><b><c>3</c></b></a>");
+    EXPECT_EQ(l.rInteiro("c"), 3);
+    // Nested groups of the same name: from the first start tag to the first end tag.
+    l.setArquivo("<r><a><a><i>1</i></a><i>2</i></a></r>");
+    EXPECT_EQ(l.rExtrai(1, "a"), "<a><a><i>1</i></a>");
+    EXPECT_EQ(l.rExtrai(2, "a"), "<a><a><i>1</i></a>");
+    EXPECT_EQ(l.rExtrai(3, "a", "", 2), "");
+}
+
+TEST(TLeitor, LimitedDocumentReadsOnlyItsPartUntilRestored) {
+    TLeitor l;
+    l.setArquivo("<r><i>0</i><p><i>1</i><i>2</i></p><i>3</i></r>");
+    ASSERT_FALSE(l.rExtrai(1, "i", "", 2).empty());
+    EXPECT_EQ(l.rInteiro("i"), 1);
+    const std::string_view parte = PrimeiroElemento(l.Arquivo(), "p");
+    l.LimitarArquivo(parte);
+    l.setGrupoDoArquivo();
+    EXPECT_EQ(l.Grupo(), "<p><i>1</i><i>2</i></p>");
+    // The list position of the whole text is not taken for the part.
+    ASSERT_FALSE(l.rExtrai(1, "i", "", 2).empty());
+    EXPECT_EQ(l.rInteiro("i"), 2);
+    EXPECT_TRUE(l.rExtrai(1, "i", "", 3).empty());
+    l.RestaurarArquivo();
+    ASSERT_FALSE(l.rExtrai(1, "i", "", 4).empty());
+    EXPECT_EQ(l.rInteiro("i"), 3);
+    // A text from elsewhere is kept as a copy, and the whole document still comes back.
+    l.LimitarArquivo(std::string("<q><i>7</i></q>"));
+    ASSERT_FALSE(l.rExtrai(1, "q").empty());
+    EXPECT_EQ(l.rInteiro("i"), 7);
+    l.RestaurarArquivo();
+    EXPECT_EQ(l.Nivel(0), l.Arquivo());
+}
+
+TEST(TLeitor, FieldNamesIgnoreLetterCaseUpToTheGroupEdges) {
+    struct Caso {
+        const char* grupo;
+        const char* tag;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"<cUF>35</cUF>", "cuf", "35"},             // the group is the field alone
+        {"<CUF>35</Cuf>", "cUF", "35"},             // other spellings of the same name
+        {"<g><cUF>35</cUF", "cUF", ""},             // the end tag cut at the group's end
+        {"<g><cUF>35</cUF>", "cUF", "35"},          // the end tag ends the group
+        {"<g><cUFx>1</cUFx><cUF>2</cUF></g>", "cUF", "2"},
+        {"<g><a x='1'>3</A></g>", "a", "3"},        // a start tag with attributes
+        {"<c", "cUF", ""},                          // shorter than the tag
+        {"<g><Ã>4</Ã></g>", "Ã", "4"},
+    };
+    TLeitor l;
+    for (const auto& c : casos) {
+        l.setGrupo(c.grupo);
+        EXPECT_EQ(l.rTexto(c.tag), c.esperado) << c.grupo;
+    }
+}
+
 TEST(TLeitor, ReadsTypedFields) {
     TLeitor l;
     l.setGrupo(

@@ -108,8 +108,8 @@ struct Regras {
 };
 
 // Each MDF-e of the file through the collection; every failure is printed with its message.
-bool validarMDFe(varmet::cli::Contexto& ctx, const std::string& arquivo, const fs::path& pastaSchemas,
-                 const Regras& regras) {
+bool validarMDFe(varmet::cli::Contexto& ctx, const std::string& arquivo, const std::string& texto,
+                 const fs::path& pastaSchemas, const Regras& regras) {
     using namespace varmet::engine;
     TMotorMDFe motor;
     auto& conf = motor.Configuracoes();
@@ -119,11 +119,15 @@ bool validarMDFe(varmet::cli::Contexto& ctx, const std::string& arquivo, const f
     conf.WebServices().SetUF(regras.uf);
     conf.WebServices().Ambiente = regras.ambiente;
     auto& manifestos = motor.Manifestos();
+    // The text already read from the file, as LoadFromFile would read it.
     try {
-        manifestos.LoadFromFile(arquivo);
+        manifestos.LoadFromString(texto);
     } catch (const std::exception& e) {
         ctx.out << Linhas(e.what()) << '\n';
         return false;
+    }
+    for (std::size_t i = 0; i < manifestos.Count(); ++i) {
+        manifestos.Items(i).NomeArq = arquivo;
     }
     bool valido = manifestos.Count() > 0;
     if (!valido) {
@@ -233,7 +237,7 @@ int validar(varmet::cli::Contexto& ctx) {
     const bool evento = nomeRaiz == "eventoMDFe" || nomeRaiz == "procEventoMDFe";
     bool valido = false;
     if (!evento && varmet::mdfe::LocalizarElemento(xml, "MDFe")) {
-        valido = validarMDFe(ctx, arquivo, pastaSchemas, r);
+        valido = validarMDFe(ctx, arquivo, texto, pastaSchemas, r);
     } else if (evento && !regras) {
         valido = validarEvento(ctx, partesDoEvento(xml, nomeRaiz), pastaSchemas);
     } else if (evento) {
