@@ -356,17 +356,95 @@ namespace {
 
 // A Signature element (any prefix, any case), not an element whose name merely starts so, such
 // as the SignatureValue of a PAA group.
-bool TemElementoSignature(const std::string& xml) {
-    for (auto p = xml.find('<'); p != std::string::npos; p = xml.find('<', p + 1)) {
+bool TemElementoSignature(std::string_view xml) {
+    constexpr std::string_view kNome = "signature";
+    for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
         const auto fim = xml.find_first_of(" \t\r\n/>", p + 1);
-        std::string_view nome = std::string_view(xml).substr(
-            p + 1, fim == std::string::npos ? std::string::npos : fim - p - 1);
+        std::string_view nome = xml.substr(p + 1, fim == std::string_view::npos ? std::string_view::npos : fim - p - 1);
         if (const auto doisPontos = nome.rfind(':'); doisPontos != std::string_view::npos)
             nome.remove_prefix(doisPontos + 1);
-        if (Minusculas(std::string(nome)) == "signature")
+        if (nome.size() == kNome.size() &&
+            std::equal(nome.begin(), nome.end(), kNome.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
             return true;
     }
     return false;
+}
+
+xmlNodePtr FilhoDSig(xmlNodePtr no, const xmlChar* nome) {
+    return no == nullptr ? nullptr : xmlSecFindChild(no, nome, xmlSecDSigNs);
+}
+
+// Signs the template AssinarXmlSec itself inserted (one reference by Id, the enveloped-signature
+// and inclusive C14N 1.0 transforms, RSA with the chosen digest) as xmlsec signs it, to the same
+// bytes, but canonicalising each part once: xmlsec's node sets test every node of the document
+// against the referenced element, and again against SignedInfo. False, with nothing changed,
+// when the reference does not name an element or the key is not RSA: xmlsec then signs.
+bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst, const CertificadoX509& cert) {
+    if (EVP_PKEY_base_id(cert.Chave()) != EVP_PKEY_RSA) {
+        return false;
+    }
+    xmlNodePtr signedInfo = FilhoDSig(assinatura, xmlSecNodeSignedInfo);
+    xmlNodePtr reference = FilhoDSig(signedInfo, xmlSecNodeReference);
+    xmlNodePtr digestValue = FilhoDSig(reference, xmlSecNodeDigestValue);
+    xmlNodePtr signatureValue = FilhoDSig(assinatura, xmlSecNodeSignatureValue);
+    xmlNodePtr x509Certificate = FilhoDSig(FilhoDSig(FilhoDSig(assinatura, xmlSecNodeKeyInfo), xmlSecNodeX509Data),
+                                           xmlSecNodeX509Certificate);
+    if (digestValue == nullptr || signatureValue == nullptr || x509Certificate == nullptr) {
+        return false;
+    }
+    xmlChar* uri = xmlGetProp(reference, BAD_CAST "URI");
+    const xmlAttrPtr id = uri != nullptr && uri[0] == '#' && uri[1] != '\0' ? xmlGetID(doc, uri + 1) : nullptr;
+    xmlFree(uri);
+    if (id == nullptr || id->parent == nullptr || id->parent->type != XML_ELEMENT_NODE ||
+        DentroDe(id->parent, assinatura, nullptr)) {
+        return false;
+    }
+    const EVP_MD* md = dgst == TSSLDgst::dgstSHA256   ? EVP_sha256()
+                       : dgst == TSSLDgst::dgstSHA512 ? EVP_sha512()
+                                                      : EVP_sha1();
+
+    // The signature lies outside the referenced element: the enveloped-signature transform
+    // removes nothing from it.
+    const std::string referenciado = Canonico(doc, id->parent);
+    if (referenciado.empty()) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (EVP_Digest(referenciado.data(), referenciado.size(), digest, &tamanho, md, nullptr) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    xmlNodeSetContent(digestValue, BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
+
+    const std::string info = Canonico(doc, signedInfo);
+    if (info.empty()) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::size_t n = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, cert.Chave()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(info.data()), info.size()) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::string valor(n, '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(valor.data()), &n,
+                       reinterpret_cast<const unsigned char*>(info.data()), info.size()) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    valor.resize(n);
+    xmlNodeSetContent(signatureValue, BAD_CAST Base64(valor).c_str());
+
+    unsigned char* der = nullptr;
+    const int tamanhoDer = i2d_X509(cert.x509(), &der);
+    if (tamanhoDer <= 0) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    const std::string certificado = Base64(std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(tamanhoDer)));
+    OPENSSL_free(der);
+    xmlNodeSetContent(x509Certificate, BAD_CAST certificado.c_str());
+    return true;
 }
 
 } // namespace
@@ -440,7 +518,8 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     // afterwards would change content the digest covers.
     std::string xml = xmlOriginal;
     std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
-    if (!(TemElementoSignature(xml) && opcoes.signatureNode == nodePadrao)) {
+    const bool temAssinatura = TemElementoSignature(xml);
+    if (!(temAssinatura && opcoes.signatureNode == nodePadrao)) {
         xml = InserirTemplateAssinatura(xml, opcoes, true);
     }
 
@@ -475,6 +554,11 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
         throw EMotorDFeException("É preciso carregar o template antes de assinar.");
     }
 
+    // The only Signature is the template inserted above.
+    if (!temAssinatura && opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs &&
+        AssinarTemplateInserido(doc.get(), assinatura, opcoes.dgst, certificado)) {
+        return AjustarXmlAssinado(Serializar(doc.get()));
+    }
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {
         throw EMotorDFeException("Assinatura Falhou.");
