@@ -66,14 +66,17 @@ void RegistrarIds(xmlDocPtr doc, xmlNodePtr no, const xmlChar* atributo) {
     }
 }
 
-std::string Serializar(xmlDocPtr doc) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+std::string Serializar(xmlDocPtr doc, std::size_t tamanhoPrevisto = 0) {
+    std::string s;
+    s.reserve(tamanhoPrevisto);
+    xmlSaveCtxtPtr save = xmlSaveToIO(
+        [](void* destino, const char* bytes, int n) {
+            static_cast<std::string*>(destino)->append(bytes, static_cast<std::size_t>(n));
+            return n;
+        },
+        nullptr, &s, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveDoc(save, doc);
     xmlSaveClose(save);
-    std::string s(reinterpret_cast<const char*>(xmlBufferContent(buf)),
-                  static_cast<std::size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
     return s;
 }
 
@@ -123,6 +126,22 @@ xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome) {
         }
         if (xmlNodePtr achado = PrimeiroElemento(no->children, nome)) {
             return achado;
+        }
+    }
+    return nullptr;
+}
+
+// The last XML-DSig element of the given local name in document order (searched from the end).
+xmlNodePtr UltimoElementoDSig(xmlNodePtr no, const xmlChar* nome) {
+    for (; no != nullptr; no = no->prev) {
+        if (no->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (xmlNodePtr achado = UltimoElementoDSig(no->last, nome)) {
+            return achado;
+        }
+        if (xmlSecCheckNodeName(no, nome, xmlSecDSigNs)) {
+            return no;
         }
     }
     return nullptr;
@@ -321,8 +340,12 @@ std::string TemplateAssinatura(const std::string& uri, TSSLDgst dgst, const std:
            "</KeyInfo></Signature>";
 }
 
-std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssinatura& opcoes,
-                                      bool comX509) {
+namespace {
+
+// Where InserirTemplateAssinatura puts the template (before the last "</docElement>"), and the
+// template.
+std::pair<std::size_t, std::string> TemplateNoLugar(const std::string& xml, const OpcoesAssinatura& opcoes,
+                                                    bool comX509) {
     const std::string fimDoc = "</" + opcoes.docElement + ">";
     const auto posFim = xml.rfind(fimDoc);
     if (opcoes.docElement.empty() || posFim == std::string::npos) {
@@ -346,9 +369,17 @@ std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssina
             uri = "#" + xml.substr(aspa1 + 1, aspa2 - aspa1 - 1);
         }
     }
-    std::string saida = xml.substr(0, posFim);
-    saida += TemplateAssinatura(uri, opcoes.dgst, opcoes.idSignature, comX509);
-    saida += xml.substr(posFim);
+    return {posFim, TemplateAssinatura(uri, opcoes.dgst, opcoes.idSignature, comX509)};
+}
+
+} // namespace
+
+std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssinatura& opcoes,
+                                      bool comX509) {
+    const auto [posicao, modelo] = TemplateNoLugar(xml, opcoes, comX509);
+    std::string saida;
+    saida.reserve(xml.size() + modelo.size());
+    saida.append(xml, 0, posicao).append(modelo).append(xml, posicao);
     return saida;
 }
 
@@ -370,6 +401,25 @@ bool TemElementoSignature(std::string_view xml) {
             return true;
     }
     return false;
+}
+
+// The digest of the canonical form (as Canonico) of an element, computed as the form is written.
+unsigned int DigestCanonico(xmlDocPtr doc, xmlNodePtr elemento, const EVP_MD* md, unsigned char* digest) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::unique_ptr<xmlOutputBuffer, XmlDeleter<xmlOutputBufferClose>> saida(xmlOutputBufferCreateIO(
+        [](void* c, const char* bytes, int n) {
+            return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(c), bytes, static_cast<std::size_t>(n)) == 1 ? n : -1;
+        },
+        nullptr, ctx.get(), nullptr));
+    unsigned int tamanho = 0;
+    if (!saida || xmlC14NExecute(doc, DentroDe, elemento, XML_C14N_1_0, nullptr, 0, saida.get()) < 0 ||
+        xmlOutputBufferFlush(saida.get()) < 0 || EVP_DigestFinal_ex(ctx.get(), digest, &tamanho) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    return tamanho;
 }
 
 xmlNodePtr FilhoDSig(xmlNodePtr no, const xmlChar* nome) {
@@ -407,15 +457,8 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
 
     // The signature lies outside the referenced element: the enveloped-signature transform
     // removes nothing from it.
-    const std::string referenciado = Canonico(doc, id->parent);
-    if (referenciado.empty()) {
-        throw EMotorDFeException("Assinatura Falhou.");
-    }
     unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int tamanho = 0;
-    if (EVP_Digest(referenciado.data(), referenciado.size(), digest, &tamanho, md, nullptr) != 1) {
-        throw EMotorDFeException("Assinatura Falhou.");
-    }
+    const unsigned int tamanho = DigestCanonico(doc, id->parent, md, digest);
     xmlNodeSetContent(digestValue, BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
 
     const std::string info = Canonico(doc, signedInfo);
@@ -520,7 +563,8 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
     const bool temAssinatura = TemElementoSignature(xml);
     if (!(temAssinatura && opcoes.signatureNode == nodePadrao)) {
-        xml = InserirTemplateAssinatura(xml, opcoes, true);
+        const auto [posicao, modelo] = TemplateNoLugar(xml, opcoes, true);
+        xml.insert(posicao, modelo);
     }
 
     ColetorErrosXml erros;
@@ -537,7 +581,10 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
                  BAD_CAST(opcoes.idAttr.empty() ? "Id" : opcoes.idAttr.c_str()));
 
     xmlNodePtr assinatura = nullptr;
-    if (opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs) {
+    if (!temAssinatura && opcoes.signatureNode == nodePadrao) {
+        // The template inserted above is the document's only Signature, near its end.
+        assinatura = UltimoElementoDSig(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature);
+    } else if (opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs) {
         // The default node, ".//ds:Signature": the first XML-DSig Signature element in document
         // order, found without building the node set of the whole document.
         assinatura = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
@@ -557,7 +604,7 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     // The only Signature is the template inserted above.
     if (!temAssinatura && opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs &&
         AssinarTemplateInserido(doc.get(), assinatura, opcoes.dgst, certificado)) {
-        return AjustarXmlAssinado(Serializar(doc.get()));
+        return AjustarXmlAssinado(Serializar(doc.get(), xml.size() + 4096));
     }
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {
