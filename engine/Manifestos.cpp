@@ -44,11 +44,13 @@ std::string_view ElementoAssinatura(std::string_view xml) {
     if (fimInf == std::string_view::npos) {
         return {};
     }
-    for (auto p = xml.find(kAbre, fimInf); p != std::string_view::npos; p = xml.find(kAbre, p + 1)) {
+    for (auto p = xml.find(kAbre, fimInf); p != std::string_view::npos;
+         p = xml.find(kAbre, p + 1)) {
         const auto depois = p + kAbre.size();
         if (depois < xml.size() && (xml[depois] == ' ' || xml[depois] == '>')) {
             const auto fim = xml.find(kFecha, depois);
-            return fim == std::string_view::npos ? std::string_view() : xml.substr(p, fim + kFecha.size() - p);
+            return fim == std::string_view::npos ? std::string_view()
+                                                 : xml.substr(p, fim + kFecha.size() - p);
         }
     }
     return {};

@@ -344,8 +344,8 @@ namespace {
 
 // Where InserirTemplateAssinatura puts the template (before the last "</docElement>"), and the
 // template.
-std::pair<std::size_t, std::string> TemplateNoLugar(const std::string& xml, const OpcoesAssinatura& opcoes,
-                                                    bool comX509) {
+std::pair<std::size_t, std::string> TemplateNoLugar(const std::string& xml,
+                                                    const OpcoesAssinatura& opcoes, bool comX509) {
     const std::string fimDoc = "</" + opcoes.docElement + ">";
     const auto posFim = xml.rfind(fimDoc);
     if (opcoes.docElement.empty() || posFim == std::string::npos) {
@@ -391,7 +391,8 @@ bool TemElementoSignature(std::string_view xml) {
     constexpr std::string_view kNome = "signature";
     for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
         const auto fim = xml.find_first_of(" \t\r\n/>", p + 1);
-        std::string_view nome = xml.substr(p + 1, fim == std::string_view::npos ? std::string_view::npos : fim - p - 1);
+        std::string_view nome =
+            xml.substr(p + 1, fim == std::string_view::npos ? std::string_view::npos : fim - p - 1);
         if (const auto doisPontos = nome.rfind(':'); doisPontos != std::string_view::npos)
             nome.remove_prefix(doisPontos + 1);
         if (nome.size() == kNome.size() &&
@@ -404,19 +405,26 @@ bool TemElementoSignature(std::string_view xml) {
 }
 
 // The digest of the canonical form (as Canonico) of an element, computed as the form is written.
-unsigned int DigestCanonico(xmlDocPtr doc, xmlNodePtr elemento, const EVP_MD* md, unsigned char* digest) {
+unsigned int DigestCanonico(xmlDocPtr doc, xmlNodePtr elemento, const EVP_MD* md,
+                            unsigned char* digest) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
-    std::unique_ptr<xmlOutputBuffer, XmlDeleter<xmlOutputBufferClose>> saida(xmlOutputBufferCreateIO(
-        [](void* c, const char* bytes, int n) {
-            return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(c), bytes, static_cast<std::size_t>(n)) == 1 ? n : -1;
-        },
-        nullptr, ctx.get(), nullptr));
+    std::unique_ptr<xmlOutputBuffer, XmlDeleter<xmlOutputBufferClose>> saida(
+        xmlOutputBufferCreateIO(
+            [](void* c, const char* bytes, int n) {
+                return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(c), bytes,
+                                        static_cast<std::size_t>(n)) == 1
+                           ? n
+                           : -1;
+            },
+            nullptr, ctx.get(), nullptr));
     unsigned int tamanho = 0;
-    if (!saida || xmlC14NExecute(doc, DentroDe, elemento, XML_C14N_1_0, nullptr, 0, saida.get()) < 0 ||
-        xmlOutputBufferFlush(saida.get()) < 0 || EVP_DigestFinal_ex(ctx.get(), digest, &tamanho) != 1) {
+    if (!saida ||
+        xmlC14NExecute(doc, DentroDe, elemento, XML_C14N_1_0, nullptr, 0, saida.get()) < 0 ||
+        xmlOutputBufferFlush(saida.get()) < 0 ||
+        EVP_DigestFinal_ex(ctx.get(), digest, &tamanho) != 1) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
     return tamanho;
@@ -431,7 +439,8 @@ xmlNodePtr FilhoDSig(xmlNodePtr no, const xmlChar* nome) {
 // bytes, but canonicalising each part once: xmlsec's node sets test every node of the document
 // against the referenced element, and again against SignedInfo. False, with nothing changed,
 // when the reference does not name an element or the key is not RSA: xmlsec then signs.
-bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst, const CertificadoX509& cert) {
+bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst,
+                             const CertificadoX509& cert) {
     if (EVP_PKEY_base_id(cert.Chave()) != EVP_PKEY_RSA) {
         return false;
     }
@@ -439,13 +448,15 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     xmlNodePtr reference = FilhoDSig(signedInfo, xmlSecNodeReference);
     xmlNodePtr digestValue = FilhoDSig(reference, xmlSecNodeDigestValue);
     xmlNodePtr signatureValue = FilhoDSig(assinatura, xmlSecNodeSignatureValue);
-    xmlNodePtr x509Certificate = FilhoDSig(FilhoDSig(FilhoDSig(assinatura, xmlSecNodeKeyInfo), xmlSecNodeX509Data),
-                                           xmlSecNodeX509Certificate);
+    xmlNodePtr x509Certificate =
+        FilhoDSig(FilhoDSig(FilhoDSig(assinatura, xmlSecNodeKeyInfo), xmlSecNodeX509Data),
+                  xmlSecNodeX509Certificate);
     if (digestValue == nullptr || signatureValue == nullptr || x509Certificate == nullptr) {
         return false;
     }
     xmlChar* uri = xmlGetProp(reference, BAD_CAST "URI");
-    const xmlAttrPtr id = uri != nullptr && uri[0] == '#' && uri[1] != '\0' ? xmlGetID(doc, uri + 1) : nullptr;
+    const xmlAttrPtr id =
+        uri != nullptr && uri[0] == '#' && uri[1] != '\0' ? xmlGetID(doc, uri + 1) : nullptr;
     xmlFree(uri);
     if (id == nullptr || id->parent == nullptr || id->parent->type != XML_ELEMENT_NODE ||
         DentroDe(id->parent, assinatura, nullptr)) {
@@ -459,7 +470,9 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     // removes nothing from it.
     unsigned char digest[EVP_MAX_MD_SIZE];
     const unsigned int tamanho = DigestCanonico(doc, id->parent, md, digest);
-    xmlNodeSetContent(digestValue, BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
+    xmlNodeSetContent(
+        digestValue,
+        BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
 
     const std::string info = Canonico(doc, signedInfo);
     if (info.empty()) {
@@ -468,7 +481,8 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     std::size_t n = 0;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, cert.Chave()) != 1 ||
-        EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(info.data()), info.size()) != 1) {
+        EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(info.data()),
+                       info.size()) != 1) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
     std::string valor(n, '\0');
@@ -484,7 +498,8 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     if (tamanhoDer <= 0) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
-    const std::string certificado = Base64(std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(tamanhoDer)));
+    const std::string certificado = Base64(
+        std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(tamanhoDer)));
     OPENSSL_free(der);
     xmlNodeSetContent(x509Certificate, BAD_CAST certificado.c_str());
     return true;
@@ -584,7 +599,8 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     if (!temAssinatura && opcoes.signatureNode == nodePadrao) {
         // The template inserted above is the document's only Signature, near its end.
         assinatura = UltimoElementoDSig(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature);
-    } else if (opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs) {
+    } else if (opcoes.signatureNode == nodePadrao &&
+               opcoes.selectionNamespaces == kDSigSelectionNs) {
         // The default node, ".//ds:Signature": the first XML-DSig Signature element in document
         // order, found without building the node set of the whole document.
         assinatura = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
@@ -602,7 +618,8 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     }
 
     // The only Signature is the template inserted above.
-    if (!temAssinatura && opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs &&
+    if (!temAssinatura && opcoes.signatureNode == nodePadrao &&
+        opcoes.selectionNamespaces == kDSigSelectionNs &&
         AssinarTemplateInserido(doc.get(), assinatura, opcoes.dgst, certificado)) {
         return AjustarXmlAssinado(Serializar(doc.get(), xml.size() + 4096));
     }

@@ -64,12 +64,14 @@ TEST(AssinaturaXml, TemplateInseridoAssinadoComoOXmlsec) {
     std::string escapado = Exemplo();
     escapado.replace(escapado.find("<xNome>") + 7, 0, "A &amp; B &#233; &lt;C&gt; \"D\" ");
     std::string prefixos = Exemplo();
-    prefixos.replace(prefixos.find("<MDFe "), 6, "<MDFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
+    prefixos.replace(prefixos.find("<MDFe "), 6,
+                     "<MDFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
     for (const auto& xml : {Exemplo(), comentado, escapado, prefixos}) {
         for (const auto dgst : {TSSLDgst::dgstSHA1, TSSLDgst::dgstSHA256, TSSLDgst::dgstSHA512}) {
             const auto opcoes = OpcoesMDFe(dgst);
             const std::string direto = AssinarXmlSec(xml, opcoes, Empresa());
-            EXPECT_EQ(direto, AssinarXmlSec(InserirTemplateAssinatura(xml, opcoes, true), opcoes, Empresa()));
+            EXPECT_EQ(direto, AssinarXmlSec(InserirTemplateAssinatura(xml, opcoes, true), opcoes,
+                                            Empresa()));
             EXPECT_TRUE(VerificarAssinaturaXmlSec(direto, "", ReadFile(Certificados().ca)).valida);
         }
     }

@@ -228,22 +228,26 @@ TEST(TManifestos, AssinadoIgualAUmaNovaGeracaoDoDocumento) {
         {"aquaviário", ManifestoAquaviario},
         {"aéreo", ManifestoAereo},
         {"ferroviário", ManifestoFerroviario},
-        {"QR code antigo", [](TMDFe& m) {
+        {"QR code antigo",
+         [](TMDFe& m) {
              PreencherRodoviario(m);
              m.infMDFeSupl.qrCodMDFe = "https://antigo.exemplo/qrCode?chMDFe=1&tpAmb=2";
          }},
         {"assinado duas vezes", PreencherRodoviario, false, 2},
-        {"contingência", [](TMDFe& m) {
+        {"contingência",
+         [](TMDFe& m) {
              PreencherRodoviario(m);
              m.Ide.tpEmis = TpcnTipoEmissao::teContingencia;
          }},
-        {"caracteres especiais", [](TMDFe& m) {
+        {"caracteres especiais",
+         [](TMDFe& m) {
              PreencherRodoviario(m);
              m.emit.xNome = "A & B <LTDA> \"AÇÃO\" D'ÁGUA ]]>";
              m.infAdic.infCpl = "linha 1\r\nlinha 2 & <3> \"aspas\"";
          }},
         {"identado", PreencherRodoviario, true},
-        {"autorizado", [](TMDFe& m) {
+        {"autorizado",
+         [](TMDFe& m) {
              ManifestoRodoviarioCTe(m);
              TMDFeW(m).GerarXml();
              AutorizacaoExemplo(m);
@@ -264,7 +268,8 @@ TEST(TManifestos, AssinadoIgualAUmaNovaGeracaoDoDocumento) {
         const TSignature assinatura = m.MDFe().signature;
         EXPECT_EQ(m.XMLOriginal(), assinado);
         EXPECT_FALSE(assinatura.SignatureValue.empty());
-        EXPECT_THAT(assinado, HasSubstr("<SignatureValue>" + assinatura.SignatureValue + "</SignatureValue>"));
+        EXPECT_THAT(assinado, HasSubstr("<SignatureValue>" + assinatura.SignatureValue +
+                                        "</SignatureValue>"));
 
         m.GerarXML();
         EXPECT_EQ(m.XMLOriginal(), assinado);
