@@ -67,6 +67,26 @@ void LerAssinaturaDe(std::string_view xml, mdfe::TSignature& assinatura) {
     }
 }
 
+// ComDeclaracaoUtf8 with one copy of the text at most: a text that already starts with the
+// UTF-8 declaration is kept (moved when it can be), one without a declaration gets it in front.
+std::string ComDeclaracao(std::string_view xml) {
+    constexpr std::string_view kDeclaracao = kDeclaracaoUtf8;
+    if (xml.starts_with(kDeclaracao)) {
+        return std::string(xml);
+    }
+    if (xml.starts_with("<?xml") || xml.starts_with("\xEF\xBB\xBF")) {
+        return ComDeclaracaoUtf8(xml);
+    }
+    std::string saida;
+    saida.reserve(kDeclaracao.size() + xml.size());
+    saida.append(kDeclaracao).append(xml);
+    return saida;
+}
+
+std::string ComDeclaracao(std::string&& xml) {
+    return xml.starts_with(kDeclaracaoUtf8) ? std::move(xml) : ComDeclaracao(std::string_view(xml));
+}
+
 std::string Juntar(const std::vector<std::string>& linhas) {
     std::string s;
     for (std::size_t i = 0; i < linhas.size(); ++i) {
@@ -108,7 +128,7 @@ void Manifesto::Assign(const Manifesto& outro) {
 TConfiguracoesMDFe& Manifesto::Configuracoes() { return motor_.Configuracoes(); }
 
 void Manifesto::SetXMLOriginal(const std::string& xml) {
-    xmlOriginal_ = ComDeclaracaoUtf8(xml);
+    xmlOriginal_ = ComDeclaracao(std::string_view(xml));
     xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
 }
 
@@ -160,7 +180,7 @@ void Manifesto::Assinar() {
     // certificate of an earlier signature would stay in place of the one that signs now.
     mdfe_.signature = mdfe::TSignature();
     GerarXML();
-    DefinirAssinado(ComDeclaracaoUtf8(ssl.Assinar(xmlOriginal_, "MDFe", "infMDFe")));
+    DefinirAssinado(ComDeclaracao(ssl.Assinar(xmlOriginal_, "MDFe", "infMDFe")));
 
     // The signature's values go into the document, so that later generations write it again.
     LerAssinaturaDe(xmlAssinado_, mdfe_.signature);
@@ -171,7 +191,7 @@ void Manifesto::Assinar() {
                                                       mdfe_.Ide.tpEmis);
     auto& w = *mdfeW_;
     w.GerarXmlAposInfMDFe();
-    DefinirAssinado(ComDeclaracaoUtf8(w.Gerador.ArquivoFormatoXML));
+    DefinirAssinado(ComDeclaracao(std::string_view(w.Gerador.ArquivoFormatoXML)));
     Alertas = Juntar(w.Gerador.ListaDeAlertas);
 
     const auto& arquivos = Configuracoes().Arquivos();
