@@ -33,6 +33,60 @@ TMotorMDFe& MotorDoDono(TMotorDFe* owner) {
     return *motor;
 }
 
+// The Signature element a signer added to a generated manifest: the first one after the last
+// infMDFe end tag (the PAA group inside infMDFe has a SignatureValue of its own, and a
+// protocol after the MDFe may carry the authority's signature). Empty when there is none
+// written so.
+std::string_view ElementoAssinatura(std::string_view xml) {
+    constexpr std::string_view kAbre = "<Signature";
+    constexpr std::string_view kFecha = "</Signature>";
+    const auto fimInf = xml.rfind("</infMDFe>");
+    if (fimInf == std::string_view::npos) {
+        return {};
+    }
+    for (auto p = xml.find(kAbre, fimInf); p != std::string_view::npos;
+         p = xml.find(kAbre, p + 1)) {
+        const auto depois = p + kAbre.size();
+        if (depois < xml.size() && (xml[depois] == ' ' || xml[depois] == '>')) {
+            const auto fim = xml.find(kFecha, depois);
+            return fim == std::string_view::npos ? std::string_view()
+                                                 : xml.substr(p, fim + kFecha.size() - p);
+        }
+    }
+    return {};
+}
+
+// Reads the signature's values from the Signature element of a signed text: from that element
+// alone when it is found as written, else from the whole text.
+void LerAssinaturaDe(std::string_view xml, mdfe::TSignature& assinatura) {
+    mdfe::TLeitor leitor;
+    const std::string_view elemento = ElementoAssinatura(xml);
+    leitor.setArquivo(elemento.empty() ? xml : elemento);
+    if (!leitor.rExtrai(1, "Signature").empty()) {
+        mdfe::LerAssinatura(leitor, assinatura);
+    }
+}
+
+// ComDeclaracaoUtf8 with one copy of the text at most: a text that already starts with the
+// UTF-8 declaration is kept (moved when it can be), one without a declaration gets it in front.
+std::string ComDeclaracao(std::string_view xml) {
+    constexpr std::string_view kDeclaracao = kDeclaracaoUtf8;
+    if (xml.starts_with(kDeclaracao)) {
+        return std::string(xml);
+    }
+    if (xml.starts_with("<?xml") || xml.starts_with("\xEF\xBB\xBF")) {
+        return ComDeclaracaoUtf8(xml);
+    }
+    std::string saida;
+    saida.reserve(kDeclaracao.size() + xml.size());
+    saida.append(kDeclaracao).append(xml);
+    return saida;
+}
+
+std::string ComDeclaracao(std::string&& xml) {
+    return xml.starts_with(kDeclaracaoUtf8) ? std::move(xml) : ComDeclaracao(std::string_view(xml));
+}
+
 std::string Juntar(const std::vector<std::string>& linhas) {
     std::string s;
     for (std::size_t i = 0; i < linhas.size(); ++i) {
@@ -74,7 +128,7 @@ void Manifesto::Assign(const Manifesto& outro) {
 TConfiguracoesMDFe& Manifesto::Configuracoes() { return motor_.Configuracoes(); }
 
 void Manifesto::SetXMLOriginal(std::string_view xml) {
-    xmlOriginal_ = ComDeclaracaoUtf8(xml);
+    xmlOriginal_ = ComDeclaracao(xml);
     xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
 }
 
@@ -122,29 +176,33 @@ void Manifesto::Assinar() {
     if (!ssl.OnAntesDeAssinar) {
         ssl.ValidarCNPJCertificado(mdfe_.emit.CNPJCPF);
     }
+    // Signed from a new template: the signer fills only empty KeyInfo elements, so the
+    // certificate of an earlier signature would stay in place of the one that signs now.
+    mdfe_.signature = mdfe::TSignature();
     GerarXML();
-    SetXMLOriginal(ssl.Assinar(xmlOriginal_, "MDFe", "infMDFe"));
-    xmlAssinado_ = xmlOriginal_;
+    DefinirAssinado(ComDeclaracao(ssl.Assinar(xmlOriginal_, "MDFe", "infMDFe")));
 
     // The signature's values go into the document, so that later generations write it again.
-    // Read from the Signature element itself: the PAA group inside infMDFe has a
-    // SignatureValue of its own.
-    mdfe::TLeitor leitor;
-    leitor.setArquivo(xmlAssinado_);
-    if (!leitor.rExtrai(1, "Signature").empty())
-        mdfe::LerAssinatura(leitor, mdfe_.signature);
+    LerAssinaturaDe(xmlAssinado_, mdfe_.signature);
 
-    // The QR code lies outside the signed infMDFe: generated again, the text carries it with
-    // the signature.
+    // The QR code lies outside the signed infMDFe: only what follows infMDFe is written again,
+    // and the text carries it with the signature.
     mdfe_.infMDFeSupl.qrCodMDFe = motor_.GetURLQRCode(mdfe_.Ide.cUF, mdfe_.Ide.tpAmb, mdfe_.infMDFe.versao, NumID(),
                                                       mdfe_.Ide.tpEmis);
-    GerarXML();
-    xmlAssinado_ = xmlOriginal_;
+    auto& w = *mdfeW_;
+    w.GerarXmlAposInfMDFe();
+    DefinirAssinado(ComDeclaracao(std::string_view(w.Gerador.ArquivoFormatoXML)));
+    Alertas = Juntar(w.Gerador.ListaDeAlertas);
 
     const auto& arquivos = Configuracoes().Arquivos();
     if (arquivos.Salvar && !arquivos.SalvarApenasMDFeProcessados) {
         motor_.Gravar(NomeArq.empty() ? CalcularNomeArquivoCompleto() : NomeArq, xmlAssinado_);
     }
+}
+
+void Manifesto::DefinirAssinado(std::string xml) {
+    xmlOriginal_ = std::move(xml);
+    xmlAssinado_ = xmlOriginal_;
 }
 
 bool Manifesto::ValidarRegrasdeNegocios() {

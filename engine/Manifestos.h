@@ -95,6 +95,8 @@ public:
 
 private:
     void ValidarTexto(const std::string& texto);
+    // XMLOriginal and XMLAssinado := a signed text.
+    void DefinirAssinado(std::string xml);
     [[noreturn]] void FalhaDeValidacao(const std::string& cabecalho, const std::string& mensagem);
 
     TMotorMDFe& motor_;

@@ -148,6 +148,18 @@ void TGerador::gtNivel(std::string_view ID) {
     }
 }
 
+TGerador::Posicao TGerador::PosicaoAtual() const {
+    return {ArquivoFormatoXML.size(), ListaDeAlertas.size(), caminho_, IDNivel, nivel_};
+}
+
+void TGerador::VoltarPara(const Posicao& posicao) {
+    ArquivoFormatoXML.resize(std::min(posicao.tamanho, ArquivoFormatoXML.size()));
+    ListaDeAlertas.resize(std::min(posicao.alertas, ListaDeAlertas.size()));
+    caminho_ = posicao.caminho;
+    IDNivel = posicao.idNivel;
+    nivel_ = posicao.nivel;
+}
+
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     const bool fecha = !TAG.empty() && TAG.front() == '/';
     const std::string_view corpo = fecha ? TAG.substr(1) : TAG;

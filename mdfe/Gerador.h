@@ -76,6 +76,20 @@ public:
     const std::string& CaminhoGrupos() const { return caminho_; }
     int NivelIdentacao() const { return nivel_; }
 
+    // The generator's state at one point of a generation (text and alerts written so far, open
+    // groups, indentation), to write again from there.
+    struct Posicao {
+        std::size_t tamanho = 0;
+        std::size_t alertas = 0;
+        std::string caminho;
+        std::string idNivel;
+        int nivel = 0;
+    };
+    Posicao PosicaoAtual() const;
+    // Back to a point of the generation still in ArquivoFormatoXML: what was written and
+    // alerted after it is dropped.
+    void VoltarPara(const Posicao& posicao);
+
 private:
     void indent();
     void endLine();

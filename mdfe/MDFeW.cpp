@@ -54,6 +54,7 @@ bool TMDFeW::GerarXml() {
     g.LayoutArquivoTXT.clear();
     g.ArquivoFormatoXML.clear();
     g.ArquivoFormatoTXT.clear();
+    aposInfMDFe_.reset();
 
     VersaoDF = DoubleToVersao(MDFe.infMDFe.versao);
 
@@ -89,11 +90,25 @@ bool TMDFeW::GerarXml() {
         GerarInfPAA(g, MDFe.infPAA);
     }
     g.wGrupo("/infMDFe");
+    aposInfMDFe_ = g.PosicaoAtual();
+    return gerarAposInfMDFe();
+}
+
+bool TMDFeW::GerarXmlAposInfMDFe() {
+    if (!aposInfMDFe_) {
+        return GerarXml();
+    }
+    Gerador.VoltarPara(*aposInfMDFe_);
+    return gerarAposInfMDFe();
+}
+
+bool TMDFeW::gerarAposInfMDFe() {
+    auto& g = Gerador;
     gerarInfMDFeSupl();
     gerarAssinatura();
     g.wGrupo("/MDFe");
-    if (autorizado) {
-        g.wTexto(MDFe.procMDFe.XMLProtMDFe(versao));
+    if (!MDFe.procMDFe.nProt.empty()) {
+        g.wTexto(MDFe.procMDFe.XMLProtMDFe(MDFe.infMDFe.VersaoStr()));
         g.wGrupo("/mdfeProc");
     }
     return g.ListaDeAlertas.empty();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,11 +49,18 @@ public:
     // infMDFe.Id, Ide.cDV and Ide.cMDF in the model. True when no alert was raised. Throws when
     // Ide.modelo or the emission form is not a number.
     bool GerarXml();
+    // Writes again, over the text of the last GerarXml, only what follows infMDFe (infMDFeSupl,
+    // Signature and the end of the document) from the document's current values: the text a
+    // whole new generation gives when nothing written inside infMDFe changed since. Without an
+    // earlier generation it is GerarXml.
+    bool GerarXmlAposInfMDFe();
 
     // The 44-character access key of the last generation.
     const std::string& ChaveAcesso() const { return chave_; }
 
 private:
+    // infMDFeSupl, Signature and the end of the document.
+    bool gerarAposInfMDFe();
     bool v3() const { return VersaoDF == TVersaoMDFe::ve300; }
     void alertaOcorrencias(std::string_view id, std::string_view tag, int maximo,
                            std::string_view descricao = {});
@@ -88,6 +96,8 @@ private:
     void gerarAssinatura();
 
     std::string chave_;
+    // Where the last generation closed infMDFe.
+    std::optional<TGerador::Posicao> aposInfMDFe_;
     std::shared_ptr<const ConsultaMunicipios> tabelaArquivo_;
     std::string pastaTabela_;
 };

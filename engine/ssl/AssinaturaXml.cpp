@@ -66,14 +66,17 @@ void RegistrarIds(xmlDocPtr doc, xmlNodePtr no, const xmlChar* atributo) {
     }
 }
 
-std::string Serializar(xmlDocPtr doc) {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+std::string Serializar(xmlDocPtr doc, std::size_t tamanhoPrevisto = 0) {
+    std::string s;
+    s.reserve(tamanhoPrevisto);
+    xmlSaveCtxtPtr save = xmlSaveToIO(
+        [](void* destino, const char* bytes, int n) {
+            static_cast<std::string*>(destino)->append(bytes, static_cast<std::size_t>(n));
+            return n;
+        },
+        nullptr, &s, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveDoc(save, doc);
     xmlSaveClose(save);
-    std::string s(reinterpret_cast<const char*>(xmlBufferContent(buf)),
-                  static_cast<std::size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
     return s;
 }
 
@@ -123,6 +126,22 @@ xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome) {
         }
         if (xmlNodePtr achado = PrimeiroElemento(no->children, nome)) {
             return achado;
+        }
+    }
+    return nullptr;
+}
+
+// The last XML-DSig element of the given local name in document order (searched from the end).
+xmlNodePtr UltimoElementoDSig(xmlNodePtr no, const xmlChar* nome) {
+    for (; no != nullptr; no = no->prev) {
+        if (no->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (xmlNodePtr achado = UltimoElementoDSig(no->last, nome)) {
+            return achado;
+        }
+        if (xmlSecCheckNodeName(no, nome, xmlSecDSigNs)) {
+            return no;
         }
     }
     return nullptr;
@@ -323,8 +342,12 @@ std::string TemplateAssinatura(const std::string& uri, TSSLDgst dgst, const std:
            "</KeyInfo></Signature>";
 }
 
-std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssinatura& opcoes,
-                                      bool comX509) {
+namespace {
+
+// Where InserirTemplateAssinatura puts the template (before the last "</docElement>"), and the
+// template.
+std::pair<std::size_t, std::string> TemplateNoLugar(const std::string& xml,
+                                                    const OpcoesAssinatura& opcoes, bool comX509) {
     const std::string fimDoc = "</" + opcoes.docElement + ">";
     const auto posFim = xml.rfind(fimDoc);
     if (opcoes.docElement.empty() || posFim == std::string::npos) {
@@ -348,9 +371,17 @@ std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssina
             uri = "#" + xml.substr(aspa1 + 1, aspa2 - aspa1 - 1);
         }
     }
-    std::string saida = xml.substr(0, posFim);
-    saida += TemplateAssinatura(uri, opcoes.dgst, opcoes.idSignature, comX509);
-    saida += xml.substr(posFim);
+    return {posFim, TemplateAssinatura(uri, opcoes.dgst, opcoes.idSignature, comX509)};
+}
+
+} // namespace
+
+std::string InserirTemplateAssinatura(const std::string& xml, const OpcoesAssinatura& opcoes,
+                                      bool comX509) {
+    const auto [posicao, modelo] = TemplateNoLugar(xml, opcoes, comX509);
+    std::string saida;
+    saida.reserve(xml.size() + modelo.size());
+    saida.append(xml, 0, posicao).append(modelo).append(xml, posicao);
     return saida;
 }
 
@@ -358,17 +389,122 @@ namespace {
 
 // A Signature element (any prefix, any case), not an element whose name merely starts so, such
 // as the SignatureValue of a PAA group.
-bool TemElementoSignature(const std::string& xml) {
-    for (auto p = xml.find('<'); p != std::string::npos; p = xml.find('<', p + 1)) {
+bool TemElementoSignature(std::string_view xml) {
+    constexpr std::string_view kNome = "signature";
+    for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
         const auto fim = xml.find_first_of(" \t\r\n/>", p + 1);
-        std::string_view nome = std::string_view(xml).substr(
-            p + 1, fim == std::string::npos ? std::string::npos : fim - p - 1);
+        std::string_view nome =
+            xml.substr(p + 1, fim == std::string_view::npos ? std::string_view::npos : fim - p - 1);
         if (const auto doisPontos = nome.rfind(':'); doisPontos != std::string_view::npos)
             nome.remove_prefix(doisPontos + 1);
-        if (Minusculas(std::string(nome)) == "signature")
+        if (nome.size() == kNome.size() &&
+            std::equal(nome.begin(), nome.end(), kNome.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
             return true;
     }
     return false;
+}
+
+// The digest of the canonical form (as Canonico) of an element, computed as the form is written.
+unsigned int DigestCanonico(xmlDocPtr doc, xmlNodePtr elemento, const EVP_MD* md,
+                            unsigned char* digest) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::unique_ptr<xmlOutputBuffer, XmlDeleter<xmlOutputBufferClose>> saida(
+        xmlOutputBufferCreateIO(
+            [](void* c, const char* bytes, int n) {
+                return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(c), bytes,
+                                        static_cast<std::size_t>(n)) == 1
+                           ? n
+                           : -1;
+            },
+            nullptr, ctx.get(), nullptr));
+    unsigned int tamanho = 0;
+    if (!saida ||
+        xmlC14NExecute(doc, DentroDe, elemento, XML_C14N_1_0, nullptr, 0, saida.get()) < 0 ||
+        xmlOutputBufferFlush(saida.get()) < 0 ||
+        EVP_DigestFinal_ex(ctx.get(), digest, &tamanho) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    return tamanho;
+}
+
+xmlNodePtr FilhoDSig(xmlNodePtr no, const xmlChar* nome) {
+    return no == nullptr ? nullptr : xmlSecFindChild(no, nome, xmlSecDSigNs);
+}
+
+// Signs the template AssinarXmlSec itself inserted (one reference by Id, the enveloped-signature
+// and inclusive C14N 1.0 transforms, RSA with the chosen digest) as xmlsec signs it, to the same
+// bytes, but canonicalising each part once: xmlsec's node sets test every node of the document
+// against the referenced element, and again against SignedInfo. False, with nothing changed,
+// when the reference does not name an element or the key is not RSA: xmlsec then signs.
+bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst,
+                             const CertificadoX509& cert) {
+    if (EVP_PKEY_base_id(cert.Chave()) != EVP_PKEY_RSA) {
+        return false;
+    }
+    xmlNodePtr signedInfo = FilhoDSig(assinatura, xmlSecNodeSignedInfo);
+    xmlNodePtr reference = FilhoDSig(signedInfo, xmlSecNodeReference);
+    xmlNodePtr digestValue = FilhoDSig(reference, xmlSecNodeDigestValue);
+    xmlNodePtr signatureValue = FilhoDSig(assinatura, xmlSecNodeSignatureValue);
+    xmlNodePtr x509Certificate =
+        FilhoDSig(FilhoDSig(FilhoDSig(assinatura, xmlSecNodeKeyInfo), xmlSecNodeX509Data),
+                  xmlSecNodeX509Certificate);
+    if (digestValue == nullptr || signatureValue == nullptr || x509Certificate == nullptr) {
+        return false;
+    }
+    xmlChar* uri = xmlGetProp(reference, BAD_CAST "URI");
+    const xmlAttrPtr id =
+        uri != nullptr && uri[0] == '#' && uri[1] != '\0' ? xmlGetID(doc, uri + 1) : nullptr;
+    xmlFree(uri);
+    if (id == nullptr || id->parent == nullptr || id->parent->type != XML_ELEMENT_NODE ||
+        DentroDe(id->parent, assinatura, nullptr)) {
+        return false;
+    }
+    const EVP_MD* md = dgst == TSSLDgst::dgstSHA256   ? EVP_sha256()
+                       : dgst == TSSLDgst::dgstSHA512 ? EVP_sha512()
+                                                      : EVP_sha1();
+
+    // The signature lies outside the referenced element: the enveloped-signature transform
+    // removes nothing from it.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const unsigned int tamanho = DigestCanonico(doc, id->parent, md, digest);
+    xmlNodeSetContent(
+        digestValue,
+        BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
+
+    const std::string info = Canonico(doc, signedInfo);
+    if (info.empty()) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::size_t n = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, cert.Chave()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(info.data()),
+                       info.size()) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    std::string valor(n, '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(valor.data()), &n,
+                       reinterpret_cast<const unsigned char*>(info.data()), info.size()) != 1) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    valor.resize(n);
+    xmlNodeSetContent(signatureValue, BAD_CAST Base64(valor).c_str());
+
+    unsigned char* der = nullptr;
+    const int tamanhoDer = i2d_X509(cert.x509(), &der);
+    if (tamanhoDer <= 0) {
+        throw EMotorDFeException("Assinatura Falhou.");
+    }
+    const std::string certificado = Base64(
+        std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(tamanhoDer)));
+    OPENSSL_free(der);
+    xmlNodeSetContent(x509Certificate, BAD_CAST certificado.c_str());
+    return true;
 }
 
 } // namespace
@@ -442,8 +578,10 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
     // afterwards would change content the digest covers.
     std::string xml = xmlOriginal;
     std::erase_if(xml, [](char c) { return c == '\r' || c == '\n'; });
-    if (!(TemElementoSignature(xml) && opcoes.signatureNode == nodePadrao)) {
-        xml = InserirTemplateAssinatura(xml, opcoes, true);
+    const bool temAssinatura = TemElementoSignature(xml);
+    if (!(temAssinatura && opcoes.signatureNode == nodePadrao)) {
+        const auto [posicao, modelo] = TemplateNoLugar(xml, opcoes, true);
+        xml.insert(posicao, modelo);
     }
 
     ColetorErrosXml erros;
@@ -460,7 +598,11 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
                  BAD_CAST(opcoes.idAttr.empty() ? "Id" : opcoes.idAttr.c_str()));
 
     xmlNodePtr assinatura = nullptr;
-    if (opcoes.signatureNode == nodePadrao && opcoes.selectionNamespaces == kDSigSelectionNs) {
+    if (!temAssinatura && opcoes.signatureNode == nodePadrao) {
+        // The template inserted above is the document's only Signature, near its end.
+        assinatura = UltimoElementoDSig(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature);
+    } else if (opcoes.signatureNode == nodePadrao &&
+               opcoes.selectionNamespaces == kDSigSelectionNs) {
         // The default node, ".//ds:Signature": the first XML-DSig Signature element in document
         // order, found without building the node set of the whole document.
         assinatura = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
@@ -477,6 +619,12 @@ std::string AssinarXmlSec(const std::string& xmlOriginal, const OpcoesAssinatura
         throw EMotorDFeException("É preciso carregar o template antes de assinar.");
     }
 
+    // The only Signature is the template inserted above.
+    if (!temAssinatura && opcoes.signatureNode == nodePadrao &&
+        opcoes.selectionNamespaces == kDSigSelectionNs &&
+        AssinarTemplateInserido(doc.get(), assinatura, opcoes.dgst, certificado)) {
+        return AjustarXmlAssinado(Serializar(doc.get(), xml.size() + 4096));
+    }
     DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {
         throw EMotorDFeException("Assinatura Falhou.");

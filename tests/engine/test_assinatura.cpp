@@ -55,6 +55,29 @@ std::size_t Contar(const std::string& s, const std::string& trecho) {
 
 } // namespace
 
+// A text without a signature gets a template that is signed without xmlsec's node sets; the
+// bytes must be the ones xmlsec writes for the same template, for each digest and for texts
+// with comments, character references and namespace declarations around the signed element.
+TEST(AssinaturaXml, TemplateInseridoAssinadoComoOXmlsec) {
+    std::string comentado = Exemplo();
+    comentado.insert(comentado.find("<ide>"), "<!-- comentário -->");
+    std::string escapado = Exemplo();
+    escapado.replace(escapado.find("<xNome>") + 7, 0, "A &amp; B &#233; &lt;C&gt; \"D\" ");
+    std::string prefixos = Exemplo();
+    prefixos.replace(prefixos.find("<MDFe "), 6,
+                     "<MDFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
+    for (const auto& xml : {Exemplo(), comentado, escapado, prefixos}) {
+        for (const auto dgst : {TSSLDgst::dgstSHA1, TSSLDgst::dgstSHA256, TSSLDgst::dgstSHA512}) {
+            const auto opcoes = OpcoesMDFe(dgst);
+            const std::string direto = AssinarXmlSec(xml, opcoes, Empresa());
+            EXPECT_EQ(direto, AssinarXmlSec(InserirTemplateAssinatura(xml, opcoes, true), opcoes,
+                                            Empresa()));
+            EXPECT_TRUE(VerificarAssinaturaXmlSec(direto, "", ReadFile(Certificados().ca)).valida);
+        }
+    }
+    EXPECT_TRUE(XmlSec1Aceita(AssinarXmlSec(prefixos, OpcoesMDFe(), Empresa())));
+}
+
 TEST(AssinaturaXml, MDFeAssinadoVerificaEValidaNoSchema) {
     const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
     EXPECT_TRUE(XmlSec1Aceita(assinado));

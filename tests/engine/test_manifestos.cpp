@@ -3,7 +3,9 @@
 #include "engine/MotorMailSMTP.h"
 #include "engine/TextoManifesto.h"
 #include "mdfe/ChaveAcesso.h"
+#include "mdfe/MDFeW.h"
 #include "tests/engine/ServidorSmtpTeste.h"
+#include "tests/mdfe/ManifestosExemplo.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
 #include "tests/support/MensagemDeErro.h"
@@ -205,6 +207,82 @@ TEST(TManifestos, ManifestoComGrupoPAAAssinaEVerifica) {
     const fs::path arquivo = a.programa.path() / "paa.xml";
     ASSERT_TRUE(a.manifestos().GravarXML(arquivo.string()));
     EXPECT_TRUE(XmlSec1Aceita(arquivo));
+}
+
+// Signing writes again only what follows infMDFe (the QR code and the signature): the signed
+// text must be the very text a whole new generation of the signed document gives, whatever
+// the document holds.
+TEST(TManifestos, AssinadoIgualAUmaNovaGeracaoDoDocumento) {
+    Ambiente a;
+    a.motor.Configuracoes().Arquivos().Salvar = false;
+    using namespace varmet::testing;
+    struct Caso {
+        const char* nome;
+        std::function<void(TMDFe&)> preencher;
+        bool identar = false;
+        int assinaturas = 1;
+    };
+    const Caso casos[] = {
+        {"rodoviário", PreencherRodoviario},
+        {"rodoviário com CT-e, com assinatura de exemplo", ManifestoRodoviarioCTe},
+        {"aquaviário", ManifestoAquaviario},
+        {"aéreo", ManifestoAereo},
+        {"ferroviário", ManifestoFerroviario},
+        {"QR code antigo",
+         [](TMDFe& m) {
+             PreencherRodoviario(m);
+             m.infMDFeSupl.qrCodMDFe = "https://antigo.exemplo/qrCode?chMDFe=1&tpAmb=2";
+         }},
+        {"assinado duas vezes", PreencherRodoviario, false, 2},
+        {"contingência",
+         [](TMDFe& m) {
+             PreencherRodoviario(m);
+             m.Ide.tpEmis = TpcnTipoEmissao::teContingencia;
+         }},
+        {"caracteres especiais",
+         [](TMDFe& m) {
+             PreencherRodoviario(m);
+             m.emit.xNome = "A & B <LTDA> \"AÇÃO\" D'ÁGUA ]]>";
+             m.infAdic.infCpl = "linha 1\r\nlinha 2 & <3> \"aspas\"";
+         }},
+        {"identado", PreencherRodoviario, true},
+        {"autorizado",
+         [](TMDFe& m) {
+             ManifestoRodoviarioCTe(m);
+             TMDFeW(m).GerarXml();
+             AutorizacaoExemplo(m);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        a.motor.Configuracoes().Geral().IdentarXML = c.identar;
+        a.manifestos().Clear();
+        auto& m = a.manifestos().Add();
+        c.preencher(m.MDFe());
+        m.MDFe().emit.CNPJCPF = "11222333000181";
+        for (int i = 0; i < c.assinaturas; ++i) {
+            ASSERT_NO_THROW(m.Assinar());
+        }
+        const std::string assinado = m.XMLAssinadoAtual();
+        const std::string alertas = m.Alertas;
+        const TSignature assinatura = m.MDFe().signature;
+        EXPECT_EQ(m.XMLOriginal(), assinado);
+        EXPECT_FALSE(assinatura.SignatureValue.empty());
+        EXPECT_THAT(assinado, HasSubstr("<SignatureValue>" + assinatura.SignatureValue +
+                                        "</SignatureValue>"));
+
+        m.GerarXML();
+        EXPECT_EQ(m.XMLOriginal(), assinado);
+        EXPECT_EQ(m.Alertas, alertas);
+        // Line breaks added after signing change what the digest covers, and the text of an
+        // authorised manifest keeps the certificate of the protocol's signature (the last one):
+        // the others must verify.
+        if (!c.identar && m.MDFe().procMDFe.nProt.empty()) {
+            const fs::path arquivo = a.programa.path() / "assinado.xml";
+            std::ofstream(arquivo, std::ios::binary) << assinado;
+            EXPECT_TRUE(XmlSec1Aceita(arquivo));
+        }
+    }
 }
 
 // The technical responsible's CSRT reaches the document only as its hash, computed by the
