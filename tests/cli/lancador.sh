@@ -41,6 +41,18 @@ roda "$TMP/chave" 0 env LD_DEBUG=libs "$CLI" chave validar "$CHAVE"
 grep -q "calling init: .*$MODULO" "$TMP/chave.err" || falha "o comando não carregou o módulo"
 grep -Eq "calling init: .*(curl|fbclient)" "$TMP/chave.err" || falha "o comando não carregou as bibliotecas do módulo"
 
+# A command starts the launcher once more with glibc's huge-page tunable added to what the
+# user set (each start initialises libc once), and not again after that; a GLIBC_TUNABLES that
+# already names the tunable is the user's choice and is kept, without the second start.
+inicios() { grep -c "calling init: .*/libc\.so" "$1"; }
+[[ $(inicios "$TMP/chave.err") == 2 ]] || falha "o comando não reiniciou uma vez: $(inicios "$TMP/chave.err")"
+roda "$TMP/ajuste" 0 env GLIBC_TUNABLES=glibc.malloc.perturb=0 LD_DEBUG=libs "$CLI" chave validar "$CHAVE"
+[[ $(inicios "$TMP/ajuste.err") == 2 ]] || falha "com outro ajuste: $(inicios "$TMP/ajuste.err") inícios"
+grep -q '^Dígito verificador: 7$' "$TMP/ajuste.out" || falha "com outro ajuste: $(cat "$TMP/ajuste.out")"
+roda "$TMP/desligado" 0 env GLIBC_TUNABLES=glibc.malloc.hugetlb=0 LD_DEBUG=libs "$CLI" chave validar "$CHAVE"
+[[ $(inicios "$TMP/desligado.err") == 1 ]] || falha "com o ajuste do usuário: $(inicios "$TMP/desligado.err") inícios"
+cmp -s "$TMP/desligado.out" "$TMP/ajuste.out" || falha "saída difere sem páginas grandes"
+
 # Found through the executable's real path: a link elsewhere runs the commands.
 mkdir "$TMP/link"
 ln -s "$(cd "$BIN" && pwd)/$(basename "$CLI")" "$TMP/link/varmet-cli"
