@@ -41,7 +41,12 @@ void Manifesto::ValidarTexto(const std::string& original) {
     // declarations they carry, and each is validated as a document of its own: the modal and
     // the MDFe element of the first infMDFe, the element the reader reads.
     const DocumentoXml doc(texto);
-    if (!doc.Valido()) {
+    if (doc.Valido()) {
+        leituraDe_ = original;
+        leitura_ = std::move(texto);
+    } else {
+        leituraDe_.clear();
+        leitura_.clear();
         // The validator says where the text stops being XML.
         if (!ssl.Validar(texto, motor_.GerarNomeArqSchema(mdfe::TLayOutMDFe::LayMDFeRecepcao, versao), erro)) {
             FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
@@ -78,8 +83,10 @@ bool Manifesto::VerificarAssinatura() {
     // The whole text is checked: the signature must cover its first infMDFe, the element the
     // reader reads, and the reader must read it as signed.
     std::string erro = "MDFe não encontrada no XML";
+    const bool leituraConhecida = !leitura_.empty() && leituraDe_ == xmlOriginal_;
     if (xmlOriginal_.find("<MDFe") != std::string::npos &&
-        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe")) {
+        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe", {}, {}, {}, {},
+                                         leituraConhecida ? &leitura_ : nullptr)) {
         ErroValidacao.clear();
         ErroValidacaoCompleto.clear();
         return true;

@@ -105,6 +105,10 @@ private:
     std::unique_ptr<mdfe::TMDFeR> mdfeR_;
     std::string xmlOriginal_;
     std::string xmlAssinado_;
+    // The last text ValidarTexto found to load in its reading form, and that form: the
+    // signature check of the same text then does not make and load it again.
+    std::string leituraDe_;
+    std::string leitura_;
 };
 
 // The manifests the engine works on, in order.

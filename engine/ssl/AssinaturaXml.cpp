@@ -260,15 +260,20 @@ std::string Canonico(xmlDocPtr doc, xmlNodePtr elemento) {
 }
 
 // Empty when the text reader, which reads the document in its reading form (TextoParaLeitura),
-// reads the signed element exactly as signed; otherwise why not.
-std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::string& infElement) {
+// reads the signed element exactly as signed; otherwise why not. leituraQueCarrega: that
+// reading form, already known to load whole (VerificarAssinaturaXmlSec).
+std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::string& infElement,
+                            const std::string* leituraQueCarrega) {
     constexpr const char* kDifere = "O conteúdo lido do documento difere do conteúdo assinado";
-    std::string leitura;
-    try {
-        leitura = mdfe::TextoParaLeitura(xml);
-    } catch (const mdfe::ErroMDFe& e) {
-        return e.what();
+    std::string propria;
+    if (leituraQueCarrega == nullptr) {
+        try {
+            propria = mdfe::TextoParaLeitura(xml);
+        } catch (const mdfe::ErroMDFe& e) {
+            return e.what();
+        }
     }
+    const std::string& leitura = leituraQueCarrega != nullptr ? *leituraQueCarrega : propria;
     xmlNodePtr assinado = ElementoLido(doc, infElement);
     if (assinado == nullptr) {
         return kDifere;
@@ -282,7 +287,7 @@ std::string ConferirLeitura(xmlDocPtr doc, const std::string& xml, const std::st
     if (!lidoNaLeitura.empty()) {
         const std::size_t fim = static_cast<std::size_t>(lidoNaLeitura.data() - leitura.data()) + lidoNaLeitura.size();
         if (xml.size() >= fim && xml.compare(0, fim, leitura, 0, fim) == 0) {
-            return LerForma(leitura).carrega ? std::string() : kDifere;
+            return leituraQueCarrega != nullptr || LerForma(leitura).carrega ? std::string() : kDifere;
         }
     }
     // Otherwise both canonical forms of the element are compared (the signed one was already
@@ -662,7 +667,8 @@ TSSLDgst DigestDaAssinatura(const std::string& xml) {
 }
 
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
-                                               const std::string& caPem, const std::string& infElement) {
+                                               const std::string& caPem, const std::string& infElement,
+                                               const std::string* leituraQueCarrega) {
     IniciarXml();
     ResultadoVerificacao r;
     try {
@@ -735,7 +741,7 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
             r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
             return r;
         }
-        if (r.erro = ConferirLeitura(doc.get(), xml, infElement); !r.erro.empty()) {
+        if (r.erro = ConferirLeitura(doc.get(), xml, infElement, leituraQueCarrega); !r.erro.empty()) {
             return r;
         }
     }

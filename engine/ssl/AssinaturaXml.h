@@ -16,6 +16,9 @@ struct OpcoesAssinatura {
     std::string idSignature;         // attribute text written in the Signature start tag
     std::string idAttr;              // name of the referenced attribute (default "Id")
     TSSLDgst dgst = TSSLDgst::dgstSHA1;
+    // Verification only: the reading form (TextoParaLeitura) of the very text verified, when
+    // the caller already made it and LerXml loaded it whole (VerificarAssinaturaXmlSec).
+    const std::string* leituraQueCarrega = nullptr;
 };
 
 inline constexpr const char* kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
@@ -55,10 +58,13 @@ struct ResultadoVerificacao {
 // algorithms are accepted. idAttr (default "Id") is registered as an identifier attribute.
 // With infElement the signature must also cover that element: its one reference must point at
 // the idAttr of the first infElement of the document (the one a reader takes), so a signature
-// over another element, or over a copy placed elsewhere, does not vouch for it.
+// over another element, or over a copy placed elsewhere, does not vouch for it, and the reader
+// must read that element as signed. leituraQueCarrega, when given, must be the reading form of
+// xml that the caller already loaded whole with LerXml: it is then not made and loaded again.
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr = {},
                                                const std::string& caPem = {},
-                                               const std::string& infElement = {});
+                                               const std::string& infElement = {},
+                                               const std::string* leituraQueCarrega = nullptr);
 
 // The digest of an existing signature from its SignatureMethod; raises the "Digest Algorithm"
 // errors.

@@ -381,8 +381,9 @@ bool TDFeSSL::Validar(const DocumentoXml& documento, const std::string& arqSchem
 bool TDFeSSL::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                                   const std::string& infElement, const std::string& signatureNode,
                                   const std::string& selectionNamespaces, const std::string& idSignature,
-                                  const std::string& idAttr) {
-    OpcoesAssinatura o{"", infElement, signatureNode, selectionNamespaces, idSignature, idAttr, SSLDgst};
+                                  const std::string& idAttr, const std::string* leituraQueCarrega) {
+    OpcoesAssinatura o{"", infElement, signatureNode, selectionNamespaces, idSignature, idAttr, SSLDgst,
+                       leituraQueCarrega};
     return xmlSign_->VerificarAssinatura(conteudoXML, msgErro, o);
 }
 

@@ -140,7 +140,8 @@ public:
     bool VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                              const std::string& infElement = {}, const std::string& signatureNode = {},
                              const std::string& selectionNamespaces = {},
-                             const std::string& idSignature = {}, const std::string& idAttr = {});
+                             const std::string& idSignature = {}, const std::string& idAttr = {},
+                             const std::string* leituraQueCarrega = nullptr);
 
     std::string Enviar(std::string& conteudoXML, const std::string& url, const std::string& soapAction,
                        const std::string& mimeType = {}, const std::string& authorizationHeader = {});

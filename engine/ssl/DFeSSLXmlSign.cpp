@@ -44,7 +44,7 @@ bool TDFeSSLXmlSignXmlSec::Validar(const DocumentoXml& documento, const std::str
 
 bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const std::string& xml, std::string& msgErro,
                                                const OpcoesAssinatura& opcoes) {
-    const auto r = VerificarAssinaturaXmlSec(xml, opcoes.idAttr, {}, opcoes.infElement);
+    const auto r = VerificarAssinaturaXmlSec(xml, opcoes.idAttr, {}, opcoes.infElement, opcoes.leituraQueCarrega);
     msgErro = r.erro;
     return r.valida;
 }

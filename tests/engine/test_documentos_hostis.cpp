@@ -4,10 +4,13 @@
 // refused. Also the command line's handling of files that are no documents and of signing that
 // the authority would refuse.
 
+#include "engine/ElementosXml.h"
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/ssl/AssinaturaXml.h"
 #include "mdfe/MDFeR.h"
+#include "mdfe/ErroMDFe.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/TimeZoneConf.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/FerramentasXml.h"
@@ -198,6 +201,18 @@ TEST(DocumentosHostis, OQueSeVerificaEOQueSeLe) {
 
         const auto assinatura = VerificarAssinaturaXmlSec(xml, "Id", ReadFile(Certificados().ca), "infMDFe");
         EXPECT_EQ(assinatura.valida, c.aceito) << assinatura.erro;
+        // Given the reading form the schema step already loaded, the check decides the same.
+        std::string leitura;
+        try {
+            leitura = TextoParaLeitura(xml);
+        } catch (const ErroMDFe&) {
+        }
+        if (!leitura.empty() && DocumentoXml(leitura).Valido()) {
+            const auto comLeitura =
+                VerificarAssinaturaXmlSec(xml, "Id", ReadFile(Certificados().ca), "infMDFe", &leitura);
+            EXPECT_EQ(comLeitura.valida, assinatura.valida) << comLeitura.erro;
+            EXPECT_EQ(comLeitura.erro, assinatura.erro);
+        }
         EXPECT_EQ(MotorAceita(xml, m), c.aceito);
         if (c.aceito) {
             EXPECT_TRUE(m == limpo);
