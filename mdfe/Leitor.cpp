@@ -17,10 +17,12 @@ using enum TpcnTipoCampo;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
+// agulha := prefixo + nome in lower case + ">", in agulha's own buffer.
+void AgulhaSemCaixa(std::string& agulha, std::string_view prefixo, std::string_view nome) {
+    agulha.resize(prefixo.size() + nome.size() + 1);
+    std::copy(prefixo.begin(), prefixo.end(), agulha.begin());
+    std::transform(nome.begin(), nome.end(), agulha.begin() + static_cast<std::ptrdiff_t>(prefixo.size()), lower);
+    agulha.back() = '>';
 }
 
 // The first position from `de` where `s` holds `agulha` (lower case) regardless of the letter
@@ -188,8 +190,9 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
         feitos = salto.saltados;
         inicio = salto.posicao;
     }
+    const Dono& dono = donos_[origem];
     while (feitos < saltar) {
-        const auto p = s.find(agulha_, inicio);
+        const auto p = buscar(dono, s, agulha_, inicio);
         if (p == std::string_view::npos) {
             break;
         }
@@ -207,11 +210,11 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
 
     // Up to the end of the first closing tag.
     std::size_t fim = std::string_view::npos;
-    if (const auto p = s.find(agulha_, inicio); p != std::string_view::npos) {
+    if (const auto p = buscar(dono, s, agulha_, inicio); p != std::string_view::npos) {
         fim = p + agulha_.size();
     } else {
         agulha_.back() = ':';
-        if (const auto q = s.find(agulha_, inicio); q != std::string_view::npos) {
+        if (const auto q = buscar(dono, s, agulha_, inicio); q != std::string_view::npos) {
             const auto gt = s.find('>', q);
             fim = gt == std::string_view::npos ? q + agulha_.size() : gt + 1;
         }
@@ -226,7 +229,7 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     agulha_.append(TagInicio);
     for (const char fecho : {'>', ' ', ':'}) {
         agulha_ += fecho;
-        abre = dentro.find(agulha_);
+        abre = buscar(dono, dentro, agulha_);
         agulha_.pop_back();
         if (abre != std::string_view::npos) {
             break;
@@ -245,22 +248,45 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     return grupo_;
 }
 
+std::size_t TLeitor::buscar(const Dono& dono, std::string_view s, std::string_view agulha, std::size_t de) {
+    const std::less<const char*> antes;
+    if (!dono || s.empty() || antes(s.data(), dono->data()) ||
+        antes(dono->data() + dono->size(), s.data() + s.size()) || !IndiceMarcas::Indexavel(agulha)) {
+        return s.find(agulha, de);
+    }
+    const auto base = static_cast<std::size_t>(s.data() - dono->data());
+    const auto p = indice(dono).Primeira(agulha, base + std::min(de, s.size() + 1), base + s.size());
+    return p == std::string_view::npos ? p : p - base;
+}
+
+const IndiceMarcas& TLeitor::indice(const Dono& dono) {
+    const auto mesmo = [&](const Indexado& x) { return !x.dono.owner_before(dono) && !dono.owner_before(x.dono); };
+    if (mesmo(indices_[0])) {
+        return *indices_[0].indice;
+    }
+    std::swap(indices_[0], indices_[1]);
+    if (!mesmo(indices_[0])) {
+        indices_[0] = {dono, std::make_shared<const IndiceMarcas>(*dono)};
+    }
+    return *indices_[0].indice;
+}
+
 std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGparada) {
     const std::string_view grupo = Grupo();
-    const std::string tag = lowered(TAG);
-    const std::string fecha = "</" + tag + ">";
-    std::size_t abre = BuscarSemCaixa(grupo, "<" + tag + ">");
+    AgulhaSemCaixa(campoAbre_, "<", TAG);
+    AgulhaSemCaixa(campoFecha_, "</", TAG);
+    std::size_t abre = BuscarSemCaixa(grupo, campoAbre_);
     std::size_t inicio = 0;
     std::size_t fim = 0;
     if (abre != std::string_view::npos) {
-        inicio = abre + tag.size() + 2;
-        fim = BuscarSemCaixa(grupo, fecha, inicio);
+        inicio = abre + campoAbre_.size();
+        fim = BuscarSemCaixa(grupo, campoFecha_, inicio);
         if (fim == std::string_view::npos) {
             return {};
         }
     } else {
         // A tag with attributes: the text after the last ">" before the closing tag.
-        fim = BuscarSemCaixa(grupo, fecha);
+        fim = BuscarSemCaixa(grupo, campoFecha_);
         if (fim == std::string_view::npos || fim == 0) {
             return {};
         }
@@ -272,7 +298,8 @@ std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGpar
         abre = inicio;
     }
     if (!TAGparada.empty()) {
-        const auto parada = BuscarSemCaixa(grupo, "<" + lowered(TAGparada) + ">");
+        AgulhaSemCaixa(campoAbre_, "<", TAGparada);
+        const auto parada = BuscarSemCaixa(grupo, campoAbre_);
         if (parada != std::string_view::npos && parada < abre) {
             return {};
         }

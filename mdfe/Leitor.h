@@ -4,6 +4,7 @@
 // reads typed fields from the group cut last. Absent fields read as empty, 0 or the zero
 // date-time; nothing is read outside the text.
 
+#include "mdfe/IndiceMarcas.h"
 #include "mdfe/TiposCampo.h"
 #include "mdfe/Valor.h"
 
@@ -79,6 +80,10 @@ private:
     void grupoVazio();
     void novoNivel0(std::string_view texto, Dono dono);
     std::string_view conteudo(std::string_view TAG, std::string_view TAGparada);
+    // s.find(agulha, de) for a text s that lies in dono's document, answered from the
+    // document's tag index where the needle allows.
+    std::size_t buscar(const Dono& dono, std::string_view s, std::string_view agulha, std::size_t de = 0);
+    const IndiceMarcas& indice(const Dono& dono);
 
     Dono arquivo_;
     std::array<std::string_view, kNiveis> niveis_{};
@@ -99,6 +104,17 @@ private:
     };
     std::array<Salto, kNiveis> saltos_;
     std::string agulha_;
+    // The start and end tags of the field read last (lower case).
+    std::string campoAbre_;
+    std::string campoFecha_;
+
+    // The tag indexes of the documents searched last, most recent first (an index holds views
+    // into its document, which it does not keep alive).
+    struct Indexado {
+        std::weak_ptr<const std::string> dono;
+        std::shared_ptr<const IndiceMarcas> indice;
+    };
+    std::array<Indexado, 2> indices_;
 };
 
 } // namespace varmet::mdfe

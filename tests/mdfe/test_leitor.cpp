@@ -1,10 +1,13 @@
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/Leitor.h"
 #include "mdfe/MarcacaoXml.h"
+#include "mdfe/TextoXml.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <vector>
 #include <string>
@@ -86,6 +89,179 @@ TEST(TLeitor, ListPositionFollowsTheDocument) {
     // A different end tag over the same source.
     ASSERT_FALSE(l.rExtrai(1, "a", "i", 3).empty());
     EXPECT_EQ(l.Grupo(), "<a><i>5</i>");
+}
+
+// Items of a long list read only from themselves: an optional group or field one item lacks is
+// not taken from the item after it, also at the list's last item and at the edges of an item.
+TEST(TLeitor, ListItemsReadOnlyTheirOwnOptionalGroupsAndFields) {
+    std::string doc = "<infDoc><infMunDescarga>";
+    for (int i = 1; i <= 3000; ++i) {
+        doc += "<infCTe><chCTe>" + std::to_string(i) + "</chCTe>";
+        if (i % 2 == 0) {
+            doc += "<SegCodBarra>S" + std::to_string(i) + "</SegCodBarra>";
+        }
+        if (i % 3 == 0) {
+            doc += "<infUnidTransp><idUnidTransp>U" + std::to_string(i) + "</idUnidTransp></infUnidTransp>";
+        }
+        if (i % 5 == 0) {
+            doc += "<indPrestacaoParcial>1</indPrestacaoParcial>";
+        }
+        doc += "</infCTe>";
+    }
+    doc += "</infMunDescarga></infDoc><tot><qCTe>3000</qCTe></tot>";
+    TLeitor l;
+    l.setArquivo(doc);
+    ASSERT_FALSE(l.rExtrai(1, "infDoc").empty());
+    ASSERT_FALSE(l.rExtrai(2, "infMunDescarga").empty());
+    int lidos = 0;
+    for (int j = 1; !l.rExtrai(3, "infCTe", "", j).empty(); ++j) {
+        lidos = j;
+        const std::string n = std::to_string(j);
+        ASSERT_EQ(l.rTexto("chCTe"), n);
+        EXPECT_EQ(l.rTexto("SegCodBarra"), j % 2 == 0 ? "S" + n : "") << j;
+        EXPECT_EQ(l.rTexto("indPrestacaoParcial"), j % 5 == 0 ? "1" : "") << j;
+        const bool unidade = !l.rExtrai(4, "infUnidTransp").empty();
+        EXPECT_EQ(unidade, j % 3 == 0) << j;
+        if (unidade) {
+            EXPECT_EQ(l.rTexto("idUnidTransp"), "U" + n);
+        }
+        EXPECT_TRUE(l.rExtrai(4, "infUnidTransp", "", 2).empty()) << j;
+        // The item again, after its own groups.
+        ASSERT_FALSE(l.rExtrai(3, "infCTe", "", j).empty());
+        EXPECT_EQ(l.rTexto("chCTe"), n);
+    }
+    EXPECT_EQ(lidos, 3000);
+    // Groups after the list, and a group that is absent from the whole document.
+    EXPECT_TRUE(l.rExtrai(1, "seg").empty());
+    ASSERT_FALSE(l.rExtrai(1, "tot").empty());
+    EXPECT_EQ(l.rInteiro("qCTe"), 3000);
+    // End tags of the document outside the text cut from end no group in it.
+    EXPECT_TRUE(l.rExtrai(2, "qCTe", "infDoc").empty());
+    EXPECT_TRUE(l.rExtrai(2, "qCTe", "infCTe", 2).empty());
+    EXPECT_EQ(l.rExtrai(2, "qCTe", "tot"), "<qCTe>3000</qCTe></tot>");
+}
+
+namespace {
+
+// The reader's group cutting and field reading written as plain searches over copies, to hold
+// the reader to the same answers on any text.
+struct LeitorModelo {
+    std::array<std::string, TLeitor::kNiveis> niveis;
+    std::string grupo;
+
+    std::string rExtrai(int nivel, std::string_view inicio, std::string_view fim, int item) {
+        grupo.clear();
+        if (nivel < 1 || nivel >= TLeitor::kNiveis || inicio.empty()) {
+            return grupo;
+        }
+        const std::string& s = niveis[static_cast<std::size_t>(nivel - 1)];
+        std::string agulha = "</" + std::string(fim.empty() ? inicio : fim) + ">";
+        std::size_t de = 0;
+        for (int k = 1; k < item; ++k) {
+            const auto p = s.find(agulha, de);
+            if (p == std::string::npos) {
+                return grupo;
+            }
+            de = p + agulha.size();
+        }
+        std::size_t ate = s.find(agulha, de);
+        if (ate != std::string::npos) {
+            ate += agulha.size();
+        } else {
+            agulha.back() = ':';
+            const auto q = s.find(agulha, de);
+            if (q == std::string::npos) {
+                return grupo;
+            }
+            const auto gt = s.find('>', q);
+            ate = gt == std::string::npos ? q + agulha.size() : gt + 1;
+        }
+        const std::string dentro = s.substr(de, ate - de);
+        for (const char fecho : {'>', ' ', ':'}) {
+            const auto abre = dentro.find("<" + std::string(inicio) + fecho);
+            if (abre != std::string::npos) {
+                grupo = std::string(TrimRightBlanks(std::string_view(dentro).substr(abre)));
+                niveis[static_cast<std::size_t>(nivel)] = grupo;
+                return grupo;
+            }
+        }
+        return grupo;
+    }
+
+    std::string rCampo(std::string_view tag, std::string_view parada) const {
+        const auto minusculas = [](std::string t) {
+            for (char& c : t) {
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            return t;
+        };
+        const std::string g = minusculas(grupo);
+        const std::string t = minusculas(std::string(tag));
+        std::size_t abre = g.find("<" + t + ">");
+        std::size_t inicio = abre + t.size() + 2;
+        std::size_t fim = g.find("</" + t + ">", abre == std::string::npos ? 0 : inicio);
+        if (fim == std::string::npos || (abre == std::string::npos && fim == 0)) {
+            return {};
+        }
+        if (abre == std::string::npos) {
+            const auto gt = g.rfind('>', fim - 1);
+            if (gt == std::string::npos) {
+                return {};
+            }
+            inicio = abre = gt + 1;
+        }
+        if (!parada.empty()) {
+            const auto p = g.find("<" + minusculas(std::string(parada)) + ">");
+            if (p != std::string::npos && p < abre) {
+                return {};
+            }
+        }
+        return std::string(TrimBlanks(std::string_view(grupo).substr(inicio, fim - inicio)));
+    }
+};
+
+} // namespace
+
+// Random texts over a few tag names, in every spelling the searches tell apart (letter case,
+// attributes, prefixes, unclosed and stray tags), whole or a part of them, cut and read at random:
+// the reader answers as the plain searches do, whatever list positions and levels it reused.
+TEST(TLeitor, CutsAndReadsAsPlainSearchesDoOnAnyText) {
+    const std::vector<std::string> pecas = {
+        "<a>", "</a>", "<a x=\"1\">", "</a:", "<a:", "<A>", "</A>", "<ab>", "</ab>", "<b>", "</b>",
+        "<b ", "</b:x>", "<c>", "</c>", "1", " ", "x", ">", "<", "</", ":", "<a", "</a"};
+    const std::vector<std::string> tags = {"a", "ab", "b", "c", "A", "a:"};
+    std::mt19937 aleatorio(25);
+    const auto sorteio = [&](std::size_t n) { return static_cast<std::size_t>(aleatorio() % n); };
+    for (int rodada = 0; rodada < 300; ++rodada) {
+        std::string doc;
+        const std::size_t tamanho = 5 + sorteio(rodada % 10 == 0 ? 4000 : 120);
+        for (std::size_t i = 0; i < tamanho; ++i) {
+            doc += pecas[sorteio(pecas.size())];
+        }
+        TLeitor l;
+        l.setArquivoEmFormaDeLeitura(doc);
+        LeitorModelo m;
+        m.niveis[0] = doc;
+        if (rodada % 2 == 1) {
+            // A part of the document that may end or start inside a tag.
+            const std::size_t de = sorteio(doc.size() / 4 + 1);
+            const std::size_t ate = doc.size() - sorteio(doc.size() / 4 + 1);
+            l.LimitarArquivo(std::string_view(l.Arquivo()).substr(de, ate - de));
+            m.niveis[0] = doc.substr(de, ate - de);
+        }
+        for (int passo = 0; passo < 60; ++passo) {
+            const int nivel = 1 + static_cast<int>(sorteio(4));
+            const std::string& inicio = tags[sorteio(tags.size())];
+            const std::string fim = sorteio(4) == 0 ? tags[sorteio(tags.size())] : "";
+            const int item = 1 + static_cast<int>(sorteio(5));
+            ASSERT_EQ(std::string(l.rExtrai(nivel, inicio, fim, item)), m.rExtrai(nivel, inicio, fim, item))
+                << doc << "\n" << nivel << ' ' << inicio << ' ' << fim << ' ' << item;
+            const std::string& campo = tags[sorteio(tags.size())];
+            const std::string parada = sorteio(3) == 0 ? tags[sorteio(tags.size())] : "";
+            ASSERT_EQ(l.rCampo(tcEsp, campo, parada).asString(), m.rCampo(campo, parada))
+                << m.grupo << "\n" << campo << ' ' << parada;
+        }
+    }
 }
 
 TEST(TLeitor, LevelsAndGroupOutliveRecutsAndNewDocuments) {
