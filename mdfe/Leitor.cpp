@@ -17,39 +17,29 @@ using enum TpcnTipoCampo;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// agulha := prefixo + nome in lower case + ">", in agulha's own buffer.
-void AgulhaSemCaixa(std::string& agulha, std::string_view prefixo, std::string_view nome) {
-    agulha.resize(prefixo.size() + nome.size() + 1);
-    std::copy(prefixo.begin(), prefixo.end(), agulha.begin());
-    std::transform(nome.begin(), nome.end(), agulha.begin() + static_cast<std::ptrdiff_t>(prefixo.size()), lower);
-    agulha.back() = '>';
-}
-
-// The first position from `de` where `s` holds `agulha` (lower case) regardless of the letter
-// case of A to Z; npos when none. Searches for the first character with memchr when it is no
-// letter (the tags searched start with '<').
-std::size_t BuscarSemCaixa(std::string_view s, std::string_view agulha, std::size_t de = 0) {
-    if (agulha.empty() || de > s.size() || agulha.size() > s.size() - de) {
-        return agulha.empty() && de <= s.size() ? de : std::string_view::npos;
+// The first position from `de` where `s` holds prefixo + nome + ">", the letters A to Z of the
+// name in either case (prefixo is "<" or "</"); npos when none.
+std::size_t BuscarMarca(std::string_view s, std::string_view prefixo, std::string_view nome, std::size_t de = 0) {
+    const std::size_t tamanho = prefixo.size() + nome.size() + 1;
+    if (de > s.size() || tamanho > s.size() - de) {
+        return std::string_view::npos;
     }
-    const char primeiro = agulha.front();
-    const bool letra = primeiro >= 'a' && primeiro <= 'z';
-    const std::size_t ultimo = s.size() - agulha.size();
+    const std::size_t ultimo = s.size() - tamanho;
     for (std::size_t p = de; p <= ultimo; ++p) {
-        if (!letra) {
-            const void* achado = std::memchr(s.data() + p, primeiro, ultimo - p + 1);
-            if (achado == nullptr) {
-                return std::string_view::npos;
-            }
-            p = static_cast<std::size_t>(static_cast<const char*>(achado) - s.data());
-        } else if (lower(s[p]) != primeiro) {
+        const void* achado = std::memchr(s.data() + p, '<', ultimo - p + 1);
+        if (achado == nullptr) {
+            return std::string_view::npos;
+        }
+        p = static_cast<std::size_t>(static_cast<const char*>(achado) - s.data());
+        if (s.substr(p, prefixo.size()) != prefixo) {
             continue;
         }
-        std::size_t i = 1;
-        while (i < agulha.size() && lower(s[p + i]) == agulha[i]) {
+        const char* t = s.data() + p + prefixo.size();
+        std::size_t i = 0;
+        while (i < nome.size() && lower(t[i]) == lower(nome[i])) {
             ++i;
         }
-        if (i == agulha.size()) {
+        if (i == nome.size() && t[i] == '>') {
             return p;
         }
     }
@@ -273,20 +263,18 @@ const IndiceMarcas& TLeitor::indice(const Dono& dono) {
 
 std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGparada) {
     const std::string_view grupo = Grupo();
-    AgulhaSemCaixa(campoAbre_, "<", TAG);
-    AgulhaSemCaixa(campoFecha_, "</", TAG);
-    std::size_t abre = BuscarSemCaixa(grupo, campoAbre_);
+    std::size_t abre = BuscarMarca(grupo, "<", TAG);
     std::size_t inicio = 0;
     std::size_t fim = 0;
     if (abre != std::string_view::npos) {
-        inicio = abre + campoAbre_.size();
-        fim = BuscarSemCaixa(grupo, campoFecha_, inicio);
+        inicio = abre + TAG.size() + 2;
+        fim = BuscarMarca(grupo, "</", TAG, inicio);
         if (fim == std::string_view::npos) {
             return {};
         }
     } else {
         // A tag with attributes: the text after the last ">" before the closing tag.
-        fim = BuscarSemCaixa(grupo, campoFecha_);
+        fim = BuscarMarca(grupo, "</", TAG);
         if (fim == std::string_view::npos || fim == 0) {
             return {};
         }
@@ -298,8 +286,7 @@ std::string_view TLeitor::conteudo(std::string_view TAG, std::string_view TAGpar
         abre = inicio;
     }
     if (!TAGparada.empty()) {
-        AgulhaSemCaixa(campoAbre_, "<", TAGparada);
-        const auto parada = BuscarSemCaixa(grupo, campoAbre_);
+        const auto parada = BuscarMarca(grupo, "<", TAGparada);
         if (parada != std::string_view::npos && parada < abre) {
             return {};
         }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Text-based XML reader: cuts groups out of the document with plain substring searches and
-// reads typed fields from the group cut last. Absent fields read as empty, 0 or the zero
-// date-time; nothing is read outside the text.
+// Text-based XML reader: cuts groups out of the document with substring searches and reads
+// typed fields from the group cut last. Absent fields read as empty, 0 or the zero date-time;
+// nothing is read outside the text. The searches for group tags are answered from an index of
+// the document's tags (IndiceMarcas.h), built at the first cut: cutting an item of a long list,
+// or looking for a group the document lacks, costs a look-up, not a pass over the text.
 
 #include "mdfe/IndiceMarcas.h"
 #include "mdfe/TiposCampo.h"
@@ -104,9 +106,6 @@ private:
     };
     std::array<Salto, kNiveis> saltos_;
     std::string agulha_;
-    // The start and end tags of the field read last (lower case).
-    std::string campoAbre_;
-    std::string campoFecha_;
 
     // The tag indexes of the documents searched last, most recent first (an index holds views
     // into its document, which it does not keep alive).
