@@ -1,5 +1,7 @@
 #include "engine/Manifestos.h"
 
+#include "engine/ElementosXml.h"
+
 #include "engine/MotorMDFe.h"
 #include "engine/RegrasNegocioMDFe.h"
 #include "engine/TextoManifesto.h"

@@ -15,6 +15,8 @@ class TMDFeR;
 
 namespace varmet::engine {
 
+class DocumentoXml;
+
 class TMotorDFe;
 class TMotorMDFe;
 class TConfiguracoesMDFe;
@@ -106,9 +108,11 @@ private:
     std::string xmlOriginal_;
     std::string xmlAssinado_;
     // The last text ValidarTexto found to load in its reading form, and that form: the
-    // signature check of the same text then does not make and load it again.
+    // signature check of the same text then does not make and load it again. The tree it
+    // loaded into is kept until that check, which may work in it.
     std::string leituraDe_;
     std::string leitura_;
+    std::unique_ptr<DocumentoXml> arvoreLeitura_;
 };
 
 // The manifests the engine works on, in order.

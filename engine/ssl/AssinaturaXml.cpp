@@ -296,6 +296,32 @@ std::string CanonicoAParte(xmlDocPtr doc, xmlNodePtr elemento) {
     return Canonico(aparte.get(), copia);
 }
 
+// Whether the reading form of a text that loads whole loads into a tree that verifies as the
+// text's own tree. The reading form drops comments and processing instructions, which a
+// canonical form may carry, and turns CDATA sections into text, which canonical forms, node
+// contents and identifiers see alike; everything else it changes (empty-element tags, blanks
+// and quotes in tags, line ends, escapes) a parser reads alike. An xml:id attribute is
+// registered as an identifier while parsing, which a tree taken back to no identifiers lacks.
+bool MesmaArvoreDaLeitura(std::string_view xml) {
+    if (xml.starts_with("\xEF\xBB\xBF")) {
+        xml.remove_prefix(3);
+    }
+    // The XML declaration, not an instruction whose name starts with "xml".
+    if (xml.starts_with("<?xml") && xml.size() > 5 && std::isspace(static_cast<unsigned char>(xml[5]))) {
+        const auto fim = xml.find("?>");
+        if (fim == std::string_view::npos) {
+            return false;
+        }
+        xml.remove_prefix(fim + 2);
+    }
+    for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
+        if (p + 1 < xml.size() && (xml[p + 1] == '?' || (xml[p + 1] == '!' && !xml.substr(p).starts_with("<![CDATA[")))) {
+            return false;
+        }
+    }
+    return xml.find("xml:id") == std::string_view::npos;
+}
+
 // Empty when the text reader, which reads the document in its reading form (TextoParaLeitura),
 // reads the signed element exactly as signed; otherwise why not. leituraQueCarrega: that
 // reading form, already known to load whole (VerificarAssinaturaXmlSec).
@@ -851,7 +877,7 @@ namespace detail {
 
 ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml, const std::string& idAttr,
                                              const std::string& caPem, const std::string& infElement,
-                                             const std::string* leituraQueCarrega) {
+                                             const LeituraCarregada* leituraQueCarrega) {
     IniciarXml();
     ResultadoVerificacao r;
     try {
@@ -861,18 +887,30 @@ ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml
         return r;
     }
     ColetorErrosXml erros;
-    XmlDocPtr doc = LerXml(xml);
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    XmlDocPtr proprio;
+    xmlDocPtr doc = nullptr;
+    if (leituraQueCarrega != nullptr && leituraQueCarrega->arvore != nullptr && MesmaArvoreDaLeitura(xml)) {
+        // The tree of the reading form is the tree of this text: it is only taken back to the
+        // identifiers a parse of the text registers, none (the schema validator registers the
+        // attributes of type ID it met).
+        doc = leituraQueCarrega->arvore;
+        xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+        doc->ids = nullptr;
+    } else {
+        proprio = LerXml(xml);
+        doc = proprio.get();
+    }
+    if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
         r.erro = "Não foi possível carregar XML";
         return r;
     }
-    if (TemDoctype(doc.get())) {
+    if (TemDoctype(doc)) {
         r.erro = kMensagemDoctype;
         return r;
     }
     const std::string atributoId = idAttr.empty() ? "Id" : idAttr;
-    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()), BAD_CAST atributoId.c_str());
-    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
+    RegistrarIds(doc, xmlDocGetRootElement(doc), BAD_CAST atributoId.c_str());
+    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc), xmlSecNodeSignature, xmlSecDSigNs);
     if (no == nullptr) {
         r.erro = "Assinatura não encontrada no XML";
         return r;
@@ -881,7 +919,7 @@ ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml
     // for every other signature, by xmlsec.
     std::optional<CertificadoX509> signatario;
     if (direta && caPem.empty()) {
-        signatario = ConferirAssinaturaUsual(doc.get(), no);
+        signatario = ConferirAssinaturaUsual(doc, no);
     }
     if (!signatario) {
         KeysMngrPtr mngr(xmlSecKeysMngrCreate());
@@ -942,11 +980,12 @@ ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml
         }
     }
     if (!infElement.empty()) {
-        if (!ReferenciaCobre(doc.get(), no, infElement, atributoId)) {
+        if (!ReferenciaCobre(doc, no, infElement, atributoId)) {
             r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
             return r;
         }
-        if (r.erro = ConferirLeitura(doc.get(), xml, infElement, leituraQueCarrega); !r.erro.empty()) {
+        if (r.erro = ConferirLeitura(doc, xml, infElement,
+                                      leituraQueCarrega != nullptr ? leituraQueCarrega->texto : nullptr); !r.erro.empty()) {
             return r;
         }
     }
@@ -971,7 +1010,7 @@ bool AssinaturaUsualConfere(const std::string& xml, const std::string& idAttr) {
 
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
                                                const std::string& caPem, const std::string& infElement,
-                                               const std::string* leituraQueCarrega) {
+                                               const LeituraCarregada* leituraQueCarrega) {
     return VerificarAssinaturaComo(true, xml, idAttr, caPem, infElement, leituraQueCarrega);
 }
 

@@ -10,7 +10,7 @@ namespace varmet::engine::detail {
 // instead of being checked directly (the tests compare both ways).
 ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml, const std::string& idAttr,
                                              const std::string& caPem, const std::string& infElement,
-                                             const std::string* leituraQueCarrega);
+                                             const LeituraCarregada* leituraQueCarrega);
 
 // Whether the first signature of the document has the usual form and verifies by the direct
 // check alone (false also when xmlsec would have to decide).
