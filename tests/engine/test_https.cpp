@@ -168,17 +168,18 @@ TEST(RequisicaoHttps, TempoEsgotadoEAbortar) {
 }
 
 // A libcurl that is missing, or a library in its place without its functions, fails with a
-// message naming what is wrong, never with a call through an empty pointer; the first name that
-// loads is the one used.
+// message naming what is wrong, never with a call through an empty pointer; a path where a
+// library name is expected is refused; the first name that loads is the one used.
 TEST(BibliotecaCurl, AusenteOuIncompletaFalhaComMensagem) {
     using detail::CarregarFuncoesCurl;
     const struct {
         std::vector<std::string> nomes;
         std::string mensagem;
     } casos[] = {
-        {{"libcurl-inexistente.so.9"},
-         "Não foi possível carregar a biblioteca libcurl (libcurl-inexistente.so.9), necessária para a "
-         "comunicação com a SEFAZ e o envio de e-mail: libcurl-inexistente.so.9: cannot open shared object file"},
+        {{"libcurl-inexistente.so.9", "/usr/lib/libcurl.so.4"},
+         "Biblioteca libcurl indisponível (necessária para a comunicação com a SEFAZ e o envio de e-mail): "
+         "não foi possível carregar \"libcurl-inexistente.so.9\": libcurl-inexistente.so.9: cannot open shared "
+         "object file: No such file or directory; \"/usr/lib/libcurl.so.4\" não é um nome de biblioteca."},
         {{"libz.so.1"}, "A biblioteca libcurl instalada (libz.so.1) não tem a função curl_global_init"},
     };
     for (const auto& c : casos) {

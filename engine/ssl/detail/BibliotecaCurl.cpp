@@ -1,52 +1,12 @@
 #include "engine/ssl/detail/BibliotecaCurl.h"
 
+#include "config/BibliotecaDinamica.h"
+
 #include <mutex>
-#include <system_error>
+#include <optional>
 #include <type_traits>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace varmet::engine::detail {
-
-namespace {
-
-std::string MotivoDoSistema() {
-#if defined(_WIN32)
-    return std::system_category().message(static_cast<int>(::GetLastError()));
-#else
-    const char* motivo = ::dlerror();
-    return motivo != nullptr ? motivo : "motivo desconhecido";
-#endif
-}
-
-// The library's handle, or nullptr with the system's reason in `motivo`.
-void* Abrir(const std::string& nome, std::string& motivo) {
-#if defined(_WIN32)
-    // The application's folder and the system's, never the current folder.
-    const std::wstring largo(nome.begin(), nome.end());
-    void* h = ::LoadLibraryExW(largo.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-#else
-    void* h = ::dlopen(nome.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (h == nullptr) {
-        motivo = MotivoDoSistema();
-    }
-    return h;
-}
-
-void* Simbolo(void* biblioteca, const char* nome) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(biblioteca), nome));
-#else
-    return ::dlsym(biblioteca, nome);
-#endif
-}
-
-} // namespace
 
 const std::vector<std::string>& NomesBibliotecaCurl() {
 #if defined(_WIN32)
@@ -61,32 +21,29 @@ const std::vector<std::string>& NomesBibliotecaCurl() {
 }
 
 FuncoesCurl CarregarFuncoesCurl(const std::vector<std::string>& nomes) {
-    void* biblioteca = nullptr;
+    std::optional<config::BibliotecaDinamica> biblioteca;
     std::string nome;
-    std::string motivo = "nenhum nome de biblioteca";
+    std::string motivos; // of each name tried
     for (const auto& n : nomes) {
-        biblioteca = Abrir(n, motivo);
-        if (biblioteca != nullptr) {
+        try {
+            biblioteca.emplace(n, config::BuscaBiblioteca::Sistema);
             nome = n;
             break;
+        } catch (const config::ErroBiblioteca& e) {
+            motivos += (motivos.empty() ? "" : "; ") + std::string(e.what());
         }
     }
-    if (biblioteca == nullptr) {
-        std::string tentados;
-        for (const auto& n : nomes) {
-            tentados += (tentados.empty() ? "" : ", ") + n;
-        }
-        throw ErroBibliotecaCurl("Não foi possível carregar a biblioteca libcurl (" + tentados +
-                                 "), necessária para a comunicação com a SEFAZ e o envio de e-mail: " + motivo);
+    if (!biblioteca) {
+        throw ErroBibliotecaCurl("Biblioteca libcurl indisponível (necessária para a comunicação com a SEFAZ e "
+                                 "o envio de e-mail): " + motivos);
     }
     FuncoesCurl f;
     const auto resolver = [&](auto& destino, const char* simbolo) {
-        void* s = Simbolo(biblioteca, simbolo);
-        if (s == nullptr) {
+        destino = biblioteca->funcao<std::remove_reference_t<decltype(destino)>>(simbolo);
+        if (destino == nullptr) {
             throw ErroBibliotecaCurl("A biblioteca libcurl instalada (" + nome + ") não tem a função " + simbolo +
                                      ": atualize-a para uma versão recente");
         }
-        destino = reinterpret_cast<std::remove_reference_t<decltype(destino)>>(s);
     };
     resolver(f.global_init, "curl_global_init");
     resolver(f.easy_init, "curl_easy_init");
