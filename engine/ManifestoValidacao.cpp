@@ -32,15 +32,22 @@ void Manifesto::ValidarTexto(const std::string& original) {
     // Validated is what the reader reads: the text in its reading form, and in it the first
     // infMDFe and the MDFe element that holds it.
     std::string texto;
-    try {
-        texto = mdfe::TextoParaLeitura(original);
-    } catch (const mdfe::ErroMDFe& e) {
-        FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", e.what());
+    if (!leitura_.empty() && leituraDe_ == original) {
+        texto = std::move(leitura_);
+    } else {
+        try {
+            texto = mdfe::TextoParaLeitura(original);
+        } catch (const mdfe::ErroMDFe& e) {
+            FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", e.what());
+        }
     }
     // The parts are found by element name, whatever prefix, attributes or namespace
     // declarations they carry, and each is validated as a document of its own: the modal and
     // the MDFe element of the first infMDFe, the element the reader reads.
-    const DocumentoXml doc(texto);
+    arvoreLeitura_.reset();
+    auto arvore = std::make_unique<DocumentoXml>(texto);
+    const DocumentoXml& doc = *arvore;
+    leituraCarrega_ = doc.Valido();
     if (doc.Valido()) {
         leituraDe_ = original;
         leitura_ = std::move(texto);
@@ -75,6 +82,9 @@ void Manifesto::ValidarTexto(const std::string& original) {
     if (!(raiz ? ssl.Validar(doc, schema, erro) : ssl.Validar(documento, schema, erro))) {
         FalhaDeValidacao("Falha na validação dos dados do Manifesto: ", erro);
     }
+    if (doc.Valido()) {
+        arvoreLeitura_ = std::move(arvore);
+    }
     ErroValidacao.clear();
     ErroValidacaoCompleto.clear();
 }
@@ -83,10 +93,14 @@ bool Manifesto::VerificarAssinatura() {
     // The whole text is checked: the signature must cover its first infMDFe, the element the
     // reader reads, and the reader must read it as signed.
     std::string erro = "MDFe não encontrada no XML";
-    const bool leituraConhecida = !leitura_.empty() && leituraDe_ == xmlOriginal_;
-    if (xmlOriginal_.find("<MDFe") != std::string::npos &&
-        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe", {}, {}, {}, {},
-                                         leituraConhecida ? &leitura_ : nullptr)) {
+    const bool leituraConhecida = leituraCarrega_ && !leitura_.empty() && leituraDe_ == xmlOriginal_;
+    const LeituraCarregada leitura{&leitura_, leituraConhecida && arvoreLeitura_ ? arvoreLeitura_->Arvore() : nullptr};
+    const bool valida = xmlOriginal_.find("<MDFe") != std::string::npos &&
+                        motor_.SSL().VerificarAssinatura(xmlOriginal_, erro, "infMDFe", {}, {}, {}, {},
+                                                         leituraConhecida ? &leitura : nullptr);
+    // The check may have changed the tree's identifiers: it serves once.
+    arvoreLeitura_.reset();
+    if (valida) {
         ErroValidacao.clear();
         ErroValidacaoCompleto.clear();
         return true;

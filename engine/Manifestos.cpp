@@ -1,5 +1,7 @@
 #include "engine/Manifestos.h"
 
+#include "engine/ElementosXml.h"
+
 #include "engine/MotorMDFe.h"
 #include "engine/RegrasNegocioMDFe.h"
 #include "engine/TextoManifesto.h"
@@ -217,10 +219,18 @@ bool Manifesto::ValidarRegrasdeNegocios() {
 }
 
 bool Manifesto::LerXML(std::string_view xml) {
-    // The text as given goes to the reader, which refuses a DOCTYPE or another encoding than
-    // UTF-8 (XMLOriginal would have its declaration replaced by the UTF-8 one).
-    mdfeR_->Leitor.setArquivo(xml);
-    SetXMLOriginal(xml);
+    // The reader refuses another encoding than UTF-8, which the text declares before
+    // XMLOriginal gets the UTF-8 declaration, and a DOCTYPE. It reads XMLOriginal, whose
+    // reading form then also serves ValidarTexto of that text.
+    mdfe::ConferirCodificacao(xml);
+    std::string original = ComDeclaracao(xml);
+    mdfeR_->Leitor.setArquivo(original);
+    arvoreLeitura_.reset();
+    leituraDe_ = original;
+    leitura_ = mdfeR_->Leitor.Arquivo();
+    leituraCarrega_ = false;
+    xmlOriginal_ = std::move(original);
+    xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
     // Each reading starts from an empty document: groups absent from this text must not keep
     // values of an earlier one.
     mdfe_ = mdfe::TMDFe();

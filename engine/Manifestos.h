@@ -15,6 +15,8 @@ class TMDFeR;
 
 namespace varmet::engine {
 
+class DocumentoXml;
+
 class TMotorDFe;
 class TMotorMDFe;
 class TConfiguracoesMDFe;
@@ -105,10 +107,14 @@ private:
     std::unique_ptr<mdfe::TMDFeR> mdfeR_;
     std::string xmlOriginal_;
     std::string xmlAssinado_;
-    // The last text ValidarTexto found to load in its reading form, and that form: the
-    // signature check of the same text then does not make and load it again.
+    // The last text read (LerXML) or validated (ValidarTexto) and its reading form: validating
+    // or checking the signature of the same text then does not make it again. leituraCarrega_:
+    // ValidarTexto found it to load whole; the tree it loaded into is kept until the signature
+    // check, which may work in it.
     std::string leituraDe_;
     std::string leitura_;
+    bool leituraCarrega_ = false;
+    std::unique_ptr<DocumentoXml> arvoreLeitura_;
 };
 
 // The manifests the engine works on, in order.

@@ -3,10 +3,10 @@
 #include "config/Andamento.h"
 
 #include "engine/EMotorDFeException.h"
+#include "engine/ssl/detail/BibliotecaCurl.h"
 #include "engine/ssl/detail/ContextoTls.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -27,21 +26,10 @@ namespace varmet::engine {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, CurlDeleter>;
-using MimePtr = std::unique_ptr<curl_mime, CurlDeleter>;
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlDeleter>;
-
-void IniciarCurl() {
-    static std::once_flag uma;
-    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using detail::CurlPtr;
+using detail::CurlUrlPtr;
+using detail::MimePtr;
+using detail::SlistPtr;
 
 std::string Aparar(const std::string& s) {
     const auto ini = s.find_first_not_of(" \t\r\n");
@@ -58,6 +46,15 @@ std::string Minusculas(std::string s) {
 }
 
 [[noreturn]] void Falhar(const std::string& msg) { throw EMotorDFeException(msg); }
+
+// libcurl's functions (loaded on first use); a library that cannot be loaded fails the sending.
+const detail::FuncoesCurl& Libcurl() {
+    try {
+        return detail::Curl();
+    } catch (const detail::ErroBibliotecaCurl& e) {
+        Falhar(e.what());
+    }
+}
 
 // A plain mailbox address (local@domain) in printable ASCII with nothing that could end the
 // address or the header line it goes into.
@@ -214,19 +211,17 @@ std::string TipoDoAnexo(const std::string& nome) {
 }
 
 void Cabecalho(SlistPtr& lista, const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
-    if (nova == nullptr) {
+    if (!detail::AcrescentarLinha(lista, linha)) {
         Falhar("Memória insuficiente para montar o e-mail");
     }
-    (void)lista.release();
-    lista.reset(nova);
 }
 
 void ParteTexto(curl_mime* mime, const std::string& texto, const char* tipo) {
-    curl_mimepart* p = curl_mime_addpart(mime);
+    const auto& curl = detail::Curl();
+    curl_mimepart* p = curl.mime_addpart(mime);
     const std::string t = QuebrasCRLF(texto);
-    if (p == nullptr || curl_mime_data(p, t.data(), t.size()) != CURLE_OK || curl_mime_type(p, tipo) != CURLE_OK ||
-        curl_mime_encoder(p, "quoted-printable") != CURLE_OK) {
+    if (p == nullptr || curl.mime_data(p, t.data(), t.size()) != CURLE_OK || curl.mime_type(p, tipo) != CURLE_OK ||
+        curl.mime_encoder(p, "quoted-printable") != CURLE_OK) {
         Falhar("Memória insuficiente para montar o e-mail");
     }
 }
@@ -340,7 +335,6 @@ void TMotorMailSMTP::AddAttachmentFile(const std::string& arquivo) {
 }
 
 void TMotorMailSMTP::Send() {
-    IniciarCurl();
     const std::string host = Aparar(Host);
     if (host.empty()) {
         Falhar("Servidor de e-mail não informado.");
@@ -361,18 +355,19 @@ void TMotorMailSMTP::Send() {
         Falhar("Destinatário da mensagem não informado.");
     }
 
-    CurlUrlPtr u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_SCHEME, SSLImplicito ? "smtps" : "smtp", CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-        curl_url_set(u.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
-        (!porta.empty() && curl_url_set(u.get(), CURLUPART_PORT, porta.c_str(), 0) != CURLUE_OK)) {
+    const auto& curl = Libcurl();
+    CurlUrlPtr u(curl.url());
+    if (!u || curl.url_set(u.get(), CURLUPART_SCHEME, SSLImplicito ? "smtps" : "smtp", CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl.url_set(u.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
+        (!porta.empty() && curl.url_set(u.get(), CURLUPART_PORT, porta.c_str(), 0) != CURLUE_OK)) {
         Falhar("Servidor de e-mail inválido: " + host);
     }
     char* urlTexto = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_URL, &urlTexto, 0) != CURLUE_OK || urlTexto == nullptr) {
+    if (curl.url_get(u.get(), CURLUPART_URL, &urlTexto, 0) != CURLUE_OK || urlTexto == nullptr) {
         Falhar("Servidor de e-mail inválido: " + host);
     }
     const std::string url = urlTexto;
-    curl_free(urlTexto);
+    curl.free(urlTexto);
 
     const bool comCredenciais = !Username.empty();
     // Credentials never travel in the clear: without implicit TLS, STARTTLS is required.
@@ -391,42 +386,42 @@ void TMotorMailSMTP::Send() {
             SlistPtr cabecalhos;
             SlistPtr destinatarios;
             MimePtr mime; // freed after the handle, which refers to it until its cleanup
-            CurlPtr c(curl_easy_init());
+            CurlPtr c(curl.easy_init());
             if (!c) {
                 Falhar("Falha ao iniciar o envio do e-mail");
             }
             CURL* h = c.get();
             char erro[CURL_ERROR_SIZE] = {};
-            curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
-            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(usoTls));
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+            curl.easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+            curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+            curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+            curl.easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(usoTls));
+            curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl.easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
             detail::ContextoTls tls{ArquivoCA};
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
+            curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
+            curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
             if (TimeOut > 0) {
-                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
-                curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-                curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(TimeOut / 1000)));
+                curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TimeOut));
+                curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+                curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(TimeOut / 1000)));
             }
             std::string senha;
             if (comCredenciais) {
                 senha = Password();
-                curl_easy_setopt(h, CURLOPT_USERNAME, Username.c_str());
-                curl_easy_setopt(h, CURLOPT_PASSWORD, senha.c_str());
+                curl.easy_setopt(h, CURLOPT_USERNAME, Username.c_str());
+                curl.easy_setopt(h, CURLOPT_PASSWORD, senha.c_str());
             }
 
-            curl_easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + remetente + ">").c_str());
+            curl.easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + remetente + ">").c_str());
             for (const auto* lista : {&para_, &cc_}) {
                 for (const auto& e : *lista) {
                     Cabecalho(destinatarios, "<" + e + ">");
                 }
             }
-            curl_easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.get());
+            curl.easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.get());
 
             Cabecalho(cabecalhos, "Date: " + DataRFC5322());
             Cabecalho(cabecalhos, "From: " + Caixa(FromName, remetente));
@@ -442,9 +437,9 @@ void TMotorMailSMTP::Send() {
             if (ConfirmacaoLeitura) {
                 Cabecalho(cabecalhos, "Disposition-Notification-To: <" + remetente + ">");
             }
-            curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.get());
+            curl.easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.get());
 
-            mime.reset(curl_mime_init(h));
+            mime.reset(curl.mime_init(h));
             if (!mime) {
                 Falhar("Memória insuficiente para montar o e-mail");
             }
@@ -453,7 +448,7 @@ void TMotorMailSMTP::Send() {
             const std::string& html = body_;
             const std::string& plano = IsHTML ? altBody_ : (body_.empty() ? altBody_ : body_);
             if (IsHTML && !html.empty()) {
-                MimePtr alternativa(curl_mime_init(h));
+                MimePtr alternativa(curl.mime_init(h));
                 if (!alternativa) {
                     Falhar("Memória insuficiente para montar o e-mail");
                 }
@@ -461,36 +456,36 @@ void TMotorMailSMTP::Send() {
                     ParteTexto(alternativa.get(), plano, "text/plain; charset=UTF-8");
                 }
                 ParteTexto(alternativa.get(), html, "text/html; charset=UTF-8");
-                curl_mimepart* p = curl_mime_addpart(mime.get());
-                if (p == nullptr || curl_mime_subparts(p, alternativa.get()) != CURLE_OK) {
+                curl_mimepart* p = curl.mime_addpart(mime.get());
+                if (p == nullptr || curl.mime_subparts(p, alternativa.get()) != CURLE_OK) {
                     Falhar("Memória insuficiente para montar o e-mail");
                 }
                 (void)alternativa.release(); // now owned by the part
-                curl_mime_type(p, "multipart/alternative");
+                curl.mime_type(p, "multipart/alternative");
             } else {
                 ParteTexto(mime.get(), plano, "text/plain; charset=UTF-8");
             }
             for (const auto& a : anexos_) {
-                curl_mimepart* p = curl_mime_addpart(mime.get());
+                curl_mimepart* p = curl.mime_addpart(mime.get());
                 const std::string nome = SoAsciiImprimivel(a.nome) ? a.nome : PalavrasCodificadas(a.nome);
-                if (p == nullptr || curl_mime_data(p, a.conteudo.data(), a.conteudo.size()) != CURLE_OK ||
-                    curl_mime_filename(p, nome.c_str()) != CURLE_OK ||
-                    curl_mime_type(p, TipoDoAnexo(a.nome).c_str()) != CURLE_OK ||
-                    curl_mime_encoder(p, "base64") != CURLE_OK) {
+                if (p == nullptr || curl.mime_data(p, a.conteudo.data(), a.conteudo.size()) != CURLE_OK ||
+                    curl.mime_filename(p, nome.c_str()) != CURLE_OK ||
+                    curl.mime_type(p, TipoDoAnexo(a.nome).c_str()) != CURLE_OK ||
+                    curl.mime_encoder(p, "base64") != CURLE_OK) {
                     Falhar("Memória insuficiente para montar o e-mail");
                 }
             }
-            curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+            curl.easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
             if (Progresso != nullptr) {
-                curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, InformarProgresso);
-                curl_easy_setopt(h, CURLOPT_XFERINFODATA, Progresso);
-                curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+                curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, InformarProgresso);
+                curl.easy_setopt(h, CURLOPT_XFERINFODATA, Progresso);
+                curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
             }
 
-            t.codigo = curl_easy_perform(h);
+            t.codigo = curl.easy_perform(h);
             OPENSSL_cleanse(senha.data(), senha.size());
             t.resposta = 0;
-            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.resposta);
+            curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.resposta);
             t.detalhe = erro;
             if (t.codigo == CURLE_OK) {
                 return;

@@ -3,6 +3,7 @@
 #include "engine/EMotorDFeException.h"
 #include "engine/ssl/detail/LibXml.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
+#include "engine/ssl/detail/VerificacaoAssinatura.h"
 
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MarcacaoXml.h"
@@ -11,6 +12,8 @@
 #include <libxml/c14n.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keys.h>
 #include <xmlsec/keysmngr.h>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -259,6 +263,65 @@ std::string Canonico(xmlDocPtr doc, xmlNodePtr elemento) {
                        xmlOutputBufferGetSize(saida.get()));
 }
 
+// The canonical form of a small element of a large document (SignedInfo), as Canonico gives it:
+// C14N walks the whole document, asking of every node whether it lies inside the element, so
+// the element is canonicalised as the root of a document of its own, a copy carrying every
+// namespace declaration in scope at the original. C14N 1.0 also passes the xml: attributes of
+// the ancestors down to the element: with any of them, the whole document is walked.
+std::string CanonicoAParte(xmlDocPtr doc, xmlNodePtr elemento) {
+    for (xmlNodePtr a = elemento->parent; a != nullptr && a->type == XML_ELEMENT_NODE; a = a->parent) {
+        for (xmlAttrPtr atributo = a->properties; atributo != nullptr; atributo = atributo->next) {
+            if (atributo->ns != nullptr && xmlStrEqual(atributo->ns->href, XML_XML_NAMESPACE)) {
+                return Canonico(doc, elemento);
+            }
+        }
+    }
+    XmlDocPtr aparte(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr copia = aparte ? xmlDocCopyNode(elemento, aparte.get(), 1) : nullptr;
+    if (copia == nullptr) {
+        return {};
+    }
+    xmlDocSetRootElement(aparte.get(), copia);
+    const auto liberar = [](xmlNsPtr* lista) { xmlFree(lista); };
+    std::unique_ptr<xmlNsPtr, decltype(liberar)> emEscopo(xmlGetNsList(doc, elemento), liberar);
+    for (xmlNsPtr* ns = emEscopo.get(); ns != nullptr && *ns != nullptr; ++ns) {
+        bool declarado = false;
+        for (xmlNsPtr d = copia->nsDef; d != nullptr && !declarado; d = d->next) {
+            declarado = xmlStrEqual(d->prefix, (*ns)->prefix);
+        }
+        if (!declarado && xmlNewNs(copia, (*ns)->href, (*ns)->prefix) == nullptr) {
+            return {};
+        }
+    }
+    return Canonico(aparte.get(), copia);
+}
+
+// Whether the reading form of a text that loads whole loads into a tree that verifies as the
+// text's own tree. The reading form drops comments and processing instructions, which a
+// canonical form may carry, and turns CDATA sections into text, which canonical forms, node
+// contents and identifiers see alike; everything else it changes (empty-element tags, blanks
+// and quotes in tags, line ends, escapes) a parser reads alike. An xml:id attribute is
+// registered as an identifier while parsing, which a tree taken back to no identifiers lacks.
+bool MesmaArvoreDaLeitura(std::string_view xml) {
+    if (xml.starts_with("\xEF\xBB\xBF")) {
+        xml.remove_prefix(3);
+    }
+    // The XML declaration, not an instruction whose name starts with "xml".
+    if (xml.starts_with("<?xml") && xml.size() > 5 && std::isspace(static_cast<unsigned char>(xml[5]))) {
+        const auto fim = xml.find("?>");
+        if (fim == std::string_view::npos) {
+            return false;
+        }
+        xml.remove_prefix(fim + 2);
+    }
+    for (auto p = xml.find('<'); p != std::string_view::npos; p = xml.find('<', p + 1)) {
+        if (p + 1 < xml.size() && (xml[p + 1] == '?' || (xml[p + 1] == '!' && !xml.substr(p).starts_with("<![CDATA[")))) {
+            return false;
+        }
+    }
+    return xml.find("xml:id") == std::string_view::npos;
+}
+
 // Empty when the text reader, which reads the document in its reading form (TextoParaLeitura),
 // reads the signed element exactly as signed; otherwise why not. leituraQueCarrega: that
 // reading form, already known to load whole (VerificarAssinaturaXmlSec).
@@ -481,7 +544,7 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
         digestValue,
         BAD_CAST Base64(std::string_view(reinterpret_cast<char*>(digest), tamanho)).c_str());
 
-    const std::string info = Canonico(doc, signedInfo);
+    const std::string info = CanonicoAParte(doc, signedInfo);
     if (info.empty()) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
@@ -510,6 +573,150 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     OPENSSL_free(der);
     xmlNodeSetContent(x509Certificate, BAD_CAST certificado.c_str());
     return true;
+}
+
+
+// The element children of a node, in order (text, comments and instructions between them do
+// not count, as in xmlsec).
+std::vector<xmlNodePtr> FilhosElemento(xmlNodePtr no) {
+    std::vector<xmlNodePtr> filhos;
+    for (xmlNodePtr f = no->children; f != nullptr; f = f->next) {
+        if (f->type == XML_ELEMENT_NODE) {
+            filhos.push_back(f);
+        }
+    }
+    return filhos;
+}
+
+// The element children of a node are exactly the XML-DSig elements named, in that order.
+bool FilhosSao(xmlNodePtr no, std::initializer_list<const xmlChar*> nomes, std::vector<xmlNodePtr>& filhos) {
+    filhos = FilhosElemento(no);
+    return filhos.size() == nomes.size() &&
+           std::equal(filhos.begin(), filhos.end(), nomes.begin(),
+                      [](xmlNodePtr f, const xmlChar* nome) { return xmlSecCheckNodeName(f, nome, xmlSecDSigNs) != 0; });
+}
+
+// A method element: no element inside it, and an Algorithm attribute equal to one of the
+// URIs given; the index of that URI, or -1.
+int Metodo(xmlNodePtr no, std::initializer_list<const xmlChar*> algoritmos) {
+    if (!FilhosElemento(no).empty()) {
+        return -1;
+    }
+    xmlChar* valor = xmlGetNoNsProp(no, xmlSecAttrAlgorithm);
+    int i = 0;
+    int achado = -1;
+    for (const xmlChar* a : algoritmos) {
+        if (valor != nullptr && xmlStrEqual(valor, a)) {
+            achado = i;
+        }
+        ++i;
+    }
+    xmlFree(valor);
+    return achado;
+}
+
+// The text of an element decoded from Base64; false when it is not Base64.
+bool ConteudoBase64(xmlNodePtr no, std::string& bytes) {
+    xmlChar* texto = xmlNodeGetContent(no);
+    const bool ok = texto != nullptr && DecodificarBase64(reinterpret_cast<const char*>(texto), bytes);
+    xmlFree(texto);
+    return ok;
+}
+
+// An identifier that xmlsec resolves as a bare name, to that one element.
+bool IdentificadorSimples(const xmlChar* id) {
+    if (id == nullptr || *id == '\0') {
+        return false;
+    }
+    for (; *id != '\0'; ++id) {
+        if (!std::isalnum(*id) && *id != '_' && *id != '-' && *id != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Checks the usual signature of a signed document with libxml2's C14N and OpenSSL, each part
+// canonicalised once, without xmlsec's node sets (they test every node of the document against
+// the referenced element) and without a keys manager (it loads the system's authorities, which
+// a check without them does not use). The usual signature: SignedInfo with inclusive C14N 1.0,
+// RSA with SHA-1, SHA-256 or SHA-512, and one Reference by Id to an element outside the
+// Signature, with the enveloped-signature and C14N 1.0 transforms; SignatureValue; KeyInfo with
+// one X509Data holding one X509Certificate. Returns that certificate when the digest and the
+// signature value verify with it. Anything else, and any failure, gives nothing: xmlsec then
+// decides and says why, so this check never accepts what xmlsec refuses nor words a refusal.
+std::optional<CertificadoX509> ConferirAssinaturaUsual(xmlDocPtr doc, xmlNodePtr assinatura) {
+    std::vector<xmlNodePtr> partes;
+    std::vector<xmlNodePtr> info;
+    std::vector<xmlNodePtr> ref;
+    std::vector<xmlNodePtr> transformacoes;
+    std::vector<xmlNodePtr> chave;
+    std::vector<xmlNodePtr> dados;
+    if (!FilhosSao(assinatura, {xmlSecNodeSignedInfo, xmlSecNodeSignatureValue, xmlSecNodeKeyInfo}, partes) ||
+        !FilhosSao(partes[0], {xmlSecNodeCanonicalizationMethod, xmlSecNodeSignatureMethod, xmlSecNodeReference},
+                   info) ||
+        !FilhosSao(info[2], {xmlSecNodeTransforms, xmlSecNodeDigestMethod, xmlSecNodeDigestValue}, ref) ||
+        !FilhosSao(ref[0], {xmlSecNodeTransform, xmlSecNodeTransform}, transformacoes) ||
+        !FilhosSao(partes[2], {xmlSecNodeX509Data}, chave) ||
+        !FilhosSao(chave[0], {xmlSecNodeX509Certificate}, dados)) {
+        return std::nullopt;
+    }
+    const int metodoAssinatura = Metodo(info[1], {xmlSecHrefRsaSha1, xmlSecHrefRsaSha256, xmlSecHrefRsaSha512});
+    const int metodoDigest = Metodo(ref[1], {xmlSecHrefSha1, xmlSecHrefSha256, xmlSecHrefSha512});
+    if (Metodo(info[0], {xmlSecHrefC14N}) != 0 || metodoAssinatura < 0 || metodoDigest < 0 ||
+        Metodo(transformacoes[0], {xmlSecHrefEnveloped}) != 0 || Metodo(transformacoes[1], {xmlSecHrefC14N}) != 0) {
+        return std::nullopt;
+    }
+    const EVP_MD* const algoritmos[] = {EVP_sha1(), EVP_sha256(), EVP_sha512()};
+
+    // The referenced element: "#" and an identifier, registered on an element that neither holds
+    // the Signature nor lies within it (the enveloped-signature transform then removes nothing).
+    xmlChar* uri = xmlGetNoNsProp(info[2], xmlSecAttrURI);
+    const xmlAttrPtr id = uri != nullptr && uri[0] == '#' && IdentificadorSimples(uri + 1) ? xmlGetID(doc, uri + 1) : nullptr;
+    xmlFree(uri);
+    if (id == nullptr || id->parent == nullptr || id->parent->type != XML_ELEMENT_NODE ||
+        DentroDe(id->parent, assinatura, nullptr) || DentroDe(assinatura, id->parent, nullptr)) {
+        return std::nullopt;
+    }
+
+    std::string esperado;
+    std::string valor;
+    std::string der;
+    if (!ConteudoBase64(ref[2], esperado) || !ConteudoBase64(partes[1], valor) || valor.empty() ||
+        !ConteudoBase64(dados[0], der)) {
+        return std::nullopt;
+    }
+    CertificadoX509 certificado;
+    try {
+        certificado = CertificadoX509::DeDER(der);
+    } catch (const EMotorDFeException&) {
+        return std::nullopt;
+    }
+    EVP_PKEY* publica = certificado.Vazio() ? nullptr : X509_get0_pubkey(certificado.x509());
+    if (publica == nullptr || EVP_PKEY_base_id(publica) != EVP_PKEY_RSA) {
+        return std::nullopt;
+    }
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    try {
+        tamanho = DigestCanonico(doc, id->parent, algoritmos[metodoDigest], digest);
+    } catch (const EMotorDFeException&) {
+        return std::nullopt;
+    }
+    if (esperado.size() != tamanho || CRYPTO_memcmp(esperado.data(), digest, tamanho) != 0) {
+        return std::nullopt;
+    }
+    const std::string canonico = CanonicoAParte(doc, partes[0]);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (canonico.empty() || !ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, algoritmos[metodoAssinatura], nullptr, publica) != 1 ||
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(valor.data()), valor.size(),
+                         reinterpret_cast<const unsigned char*>(canonico.data()), canonico.size()) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return certificado;
 }
 
 } // namespace
@@ -666,9 +873,11 @@ TSSLDgst DigestDaAssinatura(const std::string& xml) {
     throw EMotorDFeException("Digest Algorithm, \"" + nome + "\" não suportado");
 }
 
-ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
-                                               const std::string& caPem, const std::string& infElement,
-                                               const std::string* leituraQueCarrega) {
+namespace detail {
+
+ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml, const std::string& idAttr,
+                                             const std::string& caPem, const std::string& infElement,
+                                             const LeituraCarregada* leituraQueCarrega) {
     IniciarXml();
     ResultadoVerificacao r;
     try {
@@ -678,88 +887,131 @@ ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std
         return r;
     }
     ColetorErrosXml erros;
-    XmlDocPtr doc = LerXml(xml);
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    XmlDocPtr proprio;
+    xmlDocPtr doc = nullptr;
+    if (leituraQueCarrega != nullptr && leituraQueCarrega->arvore != nullptr && MesmaArvoreDaLeitura(xml)) {
+        // The tree of the reading form is the tree of this text: it is only taken back to the
+        // identifiers a parse of the text registers, none (the schema validator registers the
+        // attributes of type ID it met).
+        doc = leituraQueCarrega->arvore;
+        xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+        doc->ids = nullptr;
+    } else {
+        proprio = LerXml(xml);
+        doc = proprio.get();
+    }
+    if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
         r.erro = "Não foi possível carregar XML";
         return r;
     }
-    if (TemDoctype(doc.get())) {
+    if (TemDoctype(doc)) {
         r.erro = kMensagemDoctype;
         return r;
     }
     const std::string atributoId = idAttr.empty() ? "Id" : idAttr;
-    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()), BAD_CAST atributoId.c_str());
-    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
+    RegistrarIds(doc, xmlDocGetRootElement(doc), BAD_CAST atributoId.c_str());
+    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc), xmlSecNodeSignature, xmlSecDSigNs);
     if (no == nullptr) {
         r.erro = "Assinatura não encontrada no XML";
         return r;
     }
-    KeysMngrPtr mngr(xmlSecKeysMngrCreate());
-    if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0) {
-        r.erro = "Não foi possível preparar a verificação da assinatura";
-        return r;
+    // Without authorities to chain to, the usual signature is checked directly; with them, and
+    // for every other signature, by xmlsec.
+    std::optional<CertificadoX509> signatario;
+    if (direta && caPem.empty()) {
+        signatario = ConferirAssinaturaUsual(doc, no);
     }
-    if (!caPem.empty()) {
-        // Every certificate of the bundle is trusted; a bundle without any is an error, never
-        // a reason to skip the chain.
-        const auto autoridades = CertificadosPem(caPem);
-        if (autoridades.empty()) {
-            r.erro = "O arquivo de autoridades certificadoras não contém nenhum certificado";
+    if (!signatario) {
+        KeysMngrPtr mngr(xmlSecKeysMngrCreate());
+        if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0) {
+            r.erro = "Não foi possível preparar a verificação da assinatura";
             return r;
         }
-        for (const auto& pem : autoridades) {
-            if (xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(pem.data()),
-                                                      static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
-                                                      xmlSecKeyDataTypeTrusted) < 0) {
-                r.erro = "Certificado da autoridade certificadora inválido";
+        if (!caPem.empty()) {
+            // Every certificate of the bundle is trusted; a bundle without any is an error, never
+            // a reason to skip the chain.
+            const auto autoridades = CertificadosPem(caPem);
+            if (autoridades.empty()) {
+                r.erro = "O arquivo de autoridades certificadoras não contém nenhum certificado";
                 return r;
+            }
+            for (const auto& pem : autoridades) {
+                if (xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(pem.data()),
+                                                          static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
+                                                          xmlSecKeyDataTypeTrusted) < 0) {
+                    r.erro = "Certificado da autoridade certificadora inválido";
+                    return r;
+                }
+            }
+        }
+        DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
+        PermitirAlgoritmos(ctx.get());
+        if (caPem.empty()) {
+            ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+        }
+        if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
+            r.erro = "Não foi possível verificar a assinatura";
+            if (!caPem.empty()) {
+                const CertificadoX509 certificado = CertificadoDaAssinatura(no);
+                r.erro += !certificado.Vazio() && certificado.Vencido()
+                              ? ": o certificado do signatário venceu em " + certificado.DataVenc().format("dd/mm/yyyy")
+                              : ": o certificado não foi emitido por uma autoridade confiável";
+            }
+            return r;
+        }
+        if (ctx->status != xmlSecDSigStatusSucceeded) {
+            r.erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
+                     "não confere com o certificado";
+            return r;
+        }
+        signatario = CertificadoX509();
+        if (ctx->signKey != nullptr) {
+            if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {
+                if (X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(x509)) {
+                    unsigned char* der = nullptr;
+                    const int n = i2d_X509(cert, &der);
+                    if (n > 0) {
+                        signatario = CertificadoX509::DeDER(
+                            std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(n)));
+                    }
+                    OPENSSL_free(der);
+                }
             }
         }
     }
-    DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
-    PermitirAlgoritmos(ctx.get());
-    if (caPem.empty()) {
-        ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
-    }
-    if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
-        r.erro = "Não foi possível verificar a assinatura";
-        if (!caPem.empty()) {
-            const CertificadoX509 signatario = CertificadoDaAssinatura(no);
-            r.erro += !signatario.Vazio() && signatario.Vencido()
-                          ? ": o certificado do signatário venceu em " + signatario.DataVenc().format("dd/mm/yyyy")
-                          : ": o certificado não foi emitido por uma autoridade confiável";
-        }
-        return r;
-    }
-    if (ctx->status != xmlSecDSigStatusSucceeded) {
-        r.erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
-                 "não confere com o certificado";
-        return r;
-    }
     if (!infElement.empty()) {
-        if (!ReferenciaCobre(doc.get(), no, infElement, atributoId)) {
+        if (!ReferenciaCobre(doc, no, infElement, atributoId)) {
             r.erro = "A assinatura não se refere ao elemento " + infElement + " do documento";
             return r;
         }
-        if (r.erro = ConferirLeitura(doc.get(), xml, infElement, leituraQueCarrega); !r.erro.empty()) {
+        if (r.erro = ConferirLeitura(doc, xml, infElement,
+                                      leituraQueCarrega != nullptr ? leituraQueCarrega->texto : nullptr); !r.erro.empty()) {
             return r;
         }
     }
-    if (ctx->signKey != nullptr) {
-        if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {
-            if (X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(x509)) {
-                unsigned char* der = nullptr;
-                const int n = i2d_X509(cert, &der);
-                if (n > 0) {
-                    r.signatario = CertificadoX509::DeDER(
-                        std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(n)));
-                }
-                OPENSSL_free(der);
-            }
-        }
-    }
+    r.signatario = std::move(*signatario);
     r.valida = true;
     return r;
+}
+
+bool AssinaturaUsualConfere(const std::string& xml, const std::string& idAttr) {
+    IniciarXml();
+    ColetorErrosXml erros;
+    XmlDocPtr doc = LerXml(xml);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr || TemDoctype(doc.get())) {
+        return false;
+    }
+    RegistrarIds(doc.get(), xmlDocGetRootElement(doc.get()), BAD_CAST(idAttr.empty() ? "Id" : idAttr.c_str()));
+    xmlNodePtr no = xmlSecFindNode(xmlDocGetRootElement(doc.get()), xmlSecNodeSignature, xmlSecDSigNs);
+    return no != nullptr && ConferirAssinaturaUsual(doc.get(), no).has_value();
+}
+
+} // namespace detail
+
+ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr,
+                                               const std::string& caPem, const std::string& infElement,
+                                               const LeituraCarregada* leituraQueCarrega) {
+    return VerificarAssinaturaComo(true, xml, idAttr, caPem, infElement, leituraQueCarrega);
 }
 
 } // namespace varmet::engine

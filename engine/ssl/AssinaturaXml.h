@@ -5,7 +5,20 @@
 
 #include <string>
 
+struct _xmlDoc;
+
 namespace varmet::engine {
+
+// The reading form (TextoParaLeitura) of a text to verify, made and loaded whole (LerXml) by
+// the caller before the check: it is not made and loaded again. arvore, when given, is the tree
+// that text loaded into; where it verifies as the tree of the verified text itself (that text
+// has no comment, processing instruction or xml:id; its CDATA sections are text in the tree),
+// the check works in it instead of parsing the text again, and replaces its table of
+// identifiers.
+struct LeituraCarregada {
+    const std::string* texto = nullptr;
+    _xmlDoc* arvore = nullptr;
+};
 
 // What to sign and how; empty texts take the defaults.
 struct OpcoesAssinatura {
@@ -16,9 +29,9 @@ struct OpcoesAssinatura {
     std::string idSignature;         // attribute text written in the Signature start tag
     std::string idAttr;              // name of the referenced attribute (default "Id")
     TSSLDgst dgst = TSSLDgst::dgstSHA1;
-    // Verification only: the reading form (TextoParaLeitura) of the very text verified, when
-    // the caller already made it and LerXml loaded it whole (VerificarAssinaturaXmlSec).
-    const std::string* leituraQueCarrega = nullptr;
+    // Verification only: the reading form of the very text verified, when the caller already
+    // made and loaded it (VerificarAssinaturaXmlSec).
+    const LeituraCarregada* leituraQueCarrega = nullptr;
 };
 
 inline constexpr const char* kDSigNs = "http://www.w3.org/2000/09/xmldsig#";
@@ -60,11 +73,11 @@ struct ResultadoVerificacao {
 // the idAttr of the first infElement of the document (the one a reader takes), so a signature
 // over another element, or over a copy placed elsewhere, does not vouch for it, and the reader
 // must read that element as signed. leituraQueCarrega, when given, must be the reading form of
-// xml that the caller already loaded whole with LerXml: it is then not made and loaded again.
+// xml that the caller already loaded whole with LerXml (LeituraCarregada).
 ResultadoVerificacao VerificarAssinaturaXmlSec(const std::string& xml, const std::string& idAttr = {},
                                                const std::string& caPem = {},
                                                const std::string& infElement = {},
-                                               const std::string* leituraQueCarrega = nullptr);
+                                               const LeituraCarregada* leituraQueCarrega = nullptr);
 
 // The digest of an existing signature from its SignatureMethod; raises the "Digest Algorithm"
 // errors.

@@ -381,7 +381,7 @@ bool TDFeSSL::Validar(const DocumentoXml& documento, const std::string& arqSchem
 bool TDFeSSL::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                                   const std::string& infElement, const std::string& signatureNode,
                                   const std::string& selectionNamespaces, const std::string& idSignature,
-                                  const std::string& idAttr, const std::string* leituraQueCarrega) {
+                                  const std::string& idAttr, const LeituraCarregada* leituraQueCarrega) {
     OpcoesAssinatura o{"", infElement, signatureNode, selectionNamespaces, idSignature, idAttr, SSLDgst,
                        leituraQueCarrega};
     return xmlSign_->VerificarAssinatura(conteudoXML, msgErro, o);

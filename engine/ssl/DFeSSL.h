@@ -141,7 +141,7 @@ public:
                              const std::string& infElement = {}, const std::string& signatureNode = {},
                              const std::string& selectionNamespaces = {},
                              const std::string& idSignature = {}, const std::string& idAttr = {},
-                             const std::string* leituraQueCarrega = nullptr);
+                             const LeituraCarregada* leituraQueCarrega = nullptr);
 
     std::string Enviar(std::string& conteudoXML, const std::string& url, const std::string& soapAction,
                        const std::string& mimeType = {}, const std::string& authorizationHeader = {});

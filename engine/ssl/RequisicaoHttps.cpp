@@ -1,9 +1,9 @@
 #include "engine/ssl/RequisicaoHttps.h"
 
+#include "engine/ssl/detail/BibliotecaCurl.h"
 #include "engine/ssl/detail/ContextoTls.h"
 #include "engine/ssl/detail/OpenSSLPtr.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 namespace varmet::engine {
@@ -23,18 +22,17 @@ namespace {
 
 using Relogio = std::chrono::steady_clock;
 
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, CurlDeleter>;
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlDeleter>;
+using detail::CurlPtr;
+using detail::CurlUrlPtr;
+using detail::SlistPtr;
 
-void IniciarCurl() {
-    static std::once_flag uma;
-    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions (loaded on first use); a library that cannot be loaded fails the exchange.
+const detail::FuncoesCurl& Libcurl() {
+    try {
+        return detail::Curl();
+    } catch (const detail::ErroBibliotecaCurl& e) {
+        throw ErroRequisicao(CURLE_FAILED_INIT, e.what());
+    }
 }
 
 std::string Aparar(std::string s) {
@@ -56,16 +54,17 @@ struct PartesUrl {
 };
 
 bool Partes(const std::string& url, PartesUrl& p) {
-    CurlUrlPtr u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    const auto& curl = Libcurl();
+    CurlUrlPtr u(curl.url());
+    if (!u || curl.url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return false;
     }
     auto parte = [&](CURLUPart qual, std::string& destino) {
         char* v = nullptr;
-        if (curl_url_get(u.get(), qual, &v, 0) == CURLUE_OK && v != nullptr) {
+        if (curl.url_get(u.get(), qual, &v, 0) == CURLUE_OK && v != nullptr) {
             destino = v;
         }
-        curl_free(v);
+        curl.free(v);
     };
     parte(CURLUPART_SCHEME, p.esquema);
     parte(CURLUPART_HOST, p.host);
@@ -188,7 +187,7 @@ std::string Descricao(CURLcode codigo, const char* detalhe) {
         d = "Protocolo não suportado";
         break;
     default:
-        d = curl_easy_strerror(codigo);
+        d = Libcurl().easy_strerror(codigo);
     }
     if (detalhe != nullptr && *detalhe != '\0') {
         d += ". ";
@@ -220,7 +219,6 @@ RequisicaoHttps::~RequisicaoHttps() {
 }
 
 void RequisicaoHttps::Execute() {
-    IniciarCurl();
     HeaderResp.clear();
     Resposta.clear();
     HttpResultCode = 0;
@@ -283,18 +281,19 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
         throw ErroRequisicao(CURLE_UNSUPPORTED_PROTOCOL,
                              "Apenas endereços https são aceitos: " + url);
     }
-    CurlPtr c(curl_easy_init());
+    const auto& curl = Libcurl();
+    CurlPtr c(curl.easy_init());
     if (!c) {
         throw ErroRequisicao(CURLE_FAILED_INIT, "Falha abrindo Sessão HTTP");
     }
     char erro[CURL_ERROR_SIZE] = {};
     CURL* h = c.get();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Varmet Motor/1.0");
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_USERAGENT, "Varmet Motor/1.0");
 
     // Headers in this order: Host, the extra ones, Content-Type, Accept-Charset, SOAPAction.
     std::vector<std::string> cabecalhos;
@@ -315,47 +314,45 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
     cabecalhos.push_back("Expect:");
     SlistPtr lista;
     for (const auto& linha : cabecalhos) {
-        curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
-        if (nova == nullptr) {
+        if (!detail::AcrescentarLinha(lista, linha)) {
             throw ErroRequisicao(CURLE_OUT_OF_MEMORY, "Falha ajustando o Cabeçalho da Requisição");
         }
-        lista.release();
-        lista.reset(nova);
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista.get());
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, lista.get());
 
     if (metodo == "POST") {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+        curl.easy_setopt(h, CURLOPT_POST, 1L);
+        curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+        curl.easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
     } else if (metodo == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+        curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
         if (!corpo.empty()) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
+            curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+            curl.easy_setopt(h, CURLOPT_POSTFIELDS, corpo.data());
         }
     }
 
     // TLS: verification always on; TLS 1.2 at least.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_SSLVERSION,
-                     SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(h, CURLOPT_SSLVERSION,
+                     static_cast<long>(SSLType == TSSLType::LT_TLSv1_3 ? CURL_SSLVERSION_TLSv1_3
+                                                                      : CURL_SSLVERSION_TLSv1_2));
     const auto daOrigem = ArquivoCAPorOrigem.find(OrigemHttps(url));
     detail::ContextoTls tls{ArquivoCA, SSLType == TSSLType::LT_TLSv1_3,
                             daOrigem == ArquivoCAPorOrigem.end() ? std::string() : daOrigem->second,
                             CertificadoToken.ChaveNoToken() ? &CertificadoToken : nullptr};
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
+    curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, detail::ConfigurarContextoTls);
+    curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &tls);
     if (!CertificadoPem.empty() && !ChaveDer.empty()) {
         curl_blob cert{const_cast<char*>(CertificadoPem.data()), CertificadoPem.size(), CURL_BLOB_COPY};
         curl_blob chave{ChaveDer.data(), ChaveDer.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &cert);
-        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
-        curl_easy_setopt(h, CURLOPT_SSLKEY_BLOB, &chave);
-        curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, "DER");
+        curl.easy_setopt(h, CURLOPT_SSLCERT_BLOB, &cert);
+        curl.easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+        curl.easy_setopt(h, CURLOPT_SSLKEY_BLOB, &chave);
+        curl.easy_setopt(h, CURLOPT_SSLKEYTYPE, "DER");
     }
 
     // Proxy: the configured one, else what the user's environment names (https_proxy).
@@ -366,38 +363,38 @@ void RequisicaoHttps::ExecutarUma(const std::string& url, const std::string& met
             std::stol(porta) != 0) {
             proxy += ":" + porta;
         }
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl.easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
         if (!Aparar(ProxyUser).empty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            curl.easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
             if (!Aparar(ProxyPass).empty()) {
-                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
+                curl.easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
             }
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+            curl.easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
         }
     }
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     // The whole exchange is bounded: connection, sending and a server that answers a byte at a
     // time alike.
     Progresso progresso{&abortado_, limite};
     if (limite != Relogio::time_point::max()) {
         const auto restante = std::chrono::duration_cast<std::chrono::milliseconds>(limite - agora).count();
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
+        curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
+        curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(restante, 1)));
     }
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AoProgredir);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progresso);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AoProgredir);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &progresso);
     Recepcao recepcao{&Resposta, TamanhoMaximoResposta};
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TamanhoMaximoResposta));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AoReceber);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, AoReceberCabecalho);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &HeaderResp);
+    curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(TamanhoMaximoResposta));
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, AoReceber);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, AoReceberCabecalho);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &HeaderResp);
 
-    const CURLcode r = curl_easy_perform(h);
+    const CURLcode r = curl.easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     HttpResultCode = static_cast<int>(status);
     InternalErrorCode = static_cast<int>(r);
     if (r == CURLE_ABORTED_BY_CALLBACK) {

@@ -39,7 +39,9 @@ for caso in ajuda desconhecido vazio; do
 done
 roda "$TMP/chave" 0 env LD_DEBUG=libs "$CLI" chave validar "$CHAVE"
 grep -q "calling init: .*$MODULO" "$TMP/chave.err" || falha "o comando não carregou o módulo"
-grep -Eq "calling init: .*(curl|fbclient)" "$TMP/chave.err" || falha "o comando não carregou as bibliotecas do módulo"
+grep -Eq "calling init: .*fbclient" "$TMP/chave.err" || falha "o comando não carregou as bibliotecas do módulo"
+# libcurl comes only with the HTTPS and mail code, when first used.
+if grep -E "calling init: .*curl" "$TMP/chave.err"; then falha "chave validar carregou a libcurl"; fi
 
 # A command starts the launcher once more with glibc's huge-page tunable added to what the
 # user set (each start initialises libc once), and not again after that; a GLIBC_TUNABLES that

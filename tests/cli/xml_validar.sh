@@ -31,6 +31,16 @@ tem() { grep -qF -- "$1" "$TMP/saida.txt" || falha "falta \"$1\" em: $(cat "$TMP
 validar 0 "$TMP/assinado.xml" --regras --uf SP --ambiente 2
 [[ $(cat "$TMP/saida.txt") == "Documento válido" ]] || falha "saída: $(cat "$TMP/saida.txt")"
 
+# Offline commands never map libcurl (the HTTPS and mail code load it when first used); the
+# loader's report (LD_DEBUG=files) does name the libraries these commands use.
+for comando in "xml validar $TMP/assinado.xml --schemas $SCHEMAS" \
+               "xml assinar $XML --pfx $CERTS/empresa.pfx --senha-arquivo $CERTS/senha.txt"; do
+    # shellcheck disable=SC2086 # the words of the command
+    LD_DEBUG=files "$CLI" $comando >/dev/null 2>"$TMP/carga.txt" || falha "$comando: $(tail -3 "$TMP/carga.txt")"
+    grep -q "file=libxmlsec1" "$TMP/carga.txt" || falha "$comando: relatório do carregador sem as bibliotecas"
+    if grep "file=libcurl" "$TMP/carga.txt"; then falha "$comando carregou a libcurl"; fi
+done
+
 # The same manifest authorised (wrapped with its protocol) passes too.
 {
     printf '<mdfeProc versao="3.00" xmlns="http://www.portalfiscal.inf.br/mdfe">'

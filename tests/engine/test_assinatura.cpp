@@ -2,6 +2,7 @@
 #include "engine/ElementosXml.h"
 #include "engine/ssl/AssinaturaXml.h"
 #include "engine/ssl/ValidadorXsd.h"
+#include "engine/ssl/detail/VerificacaoAssinatura.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 using namespace varmet::engine;
 using varmet::testing::Certificados;
@@ -66,7 +68,10 @@ TEST(AssinaturaXml, TemplateInseridoAssinadoComoOXmlsec) {
     std::string prefixos = Exemplo();
     prefixos.replace(prefixos.find("<MDFe "), 6,
                      "<MDFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
-    for (const auto& xml : {Exemplo(), comentado, escapado, prefixos}) {
+    // C14N 1.0 passes xml: attributes down to the signed element and to SignedInfo.
+    std::string idioma = Exemplo();
+    idioma.replace(idioma.find("<MDFe "), 6, "<MDFe xml:lang=\"pt-BR\" ");
+    for (const auto& xml : {Exemplo(), comentado, escapado, prefixos, idioma}) {
         for (const auto dgst : {TSSLDgst::dgstSHA1, TSSLDgst::dgstSHA256, TSSLDgst::dgstSHA512}) {
             const auto opcoes = OpcoesMDFe(dgst);
             const std::string direto = AssinarXmlSec(xml, opcoes, Empresa());
@@ -217,6 +222,122 @@ TEST(AssinaturaXml, VerificacaoExigeQueAAssinaturaCubraOElementoInformado) {
         const auto r = VerificarAssinaturaXmlSec(*xml, "", "", "infMDFe");
         EXPECT_FALSE(r.valida);
         EXPECT_EQ(r.erro, "A assinatura não se refere ao elemento infMDFe do documento");
+    }
+}
+
+// The usual signature is checked directly, without xmlsec; everything else, and every failure,
+// goes to xmlsec. So whatever the document, the verdict and its message must be the ones xmlsec
+// alone gives, and the direct check must confirm only signatures that xmlsec accepts.
+TEST(AssinaturaXml, VerificacaoDiretaDecideComoOXmlsec) {
+    const std::string assinado = AssinarXmlSec(Exemplo(), OpcoesMDFe(), Empresa());
+    const auto trocar = [](std::string x, const std::string& de, const std::string& para) {
+        const auto p = x.find(de);
+        EXPECT_NE(p, std::string::npos) << de;
+        return p == std::string::npos ? x : x.replace(p, de.size(), para);
+    };
+    const auto entre = [](const std::string& x, const std::string& abre, const std::string& fecha) {
+        const auto ini = x.find(abre) + abre.size();
+        return x.substr(ini, x.find(fecha, ini) - ini);
+    };
+    const std::string valorAssinatura = entre(assinado, "<SignatureValue>", "</SignatureValue>");
+    const std::string certificado = entre(assinado, "<X509Certificate>", "</X509Certificate>");
+    const std::string outroCertificado =
+        entre(ReadFile(Certificados().servidorPem), "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----");
+    const std::string infMDFe = assinado.substr(assinado.find("<infMDFe "),
+                                                assinado.find("</infMDFe>") + 10 - assinado.find("<infMDFe "));
+    std::string prefixos = Exemplo();
+    prefixos.replace(prefixos.find("<MDFe "), 6, "<MDFe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
+    std::string comentado = Exemplo();
+    comentado.insert(comentado.find("<ide>"), "<!-- comentário -->");
+
+    struct Caso {
+        const char* nome;
+        std::function<std::string()> fazer;
+        bool direta; // the direct check confirms it
+    };
+    const std::vector<Caso> casos = {
+        {"assinado", [&] { return assinado; }, true},
+        {"SHA-256", [&] { return AssinarXmlSec(Exemplo(), OpcoesMDFe(TSSLDgst::dgstSHA256), Empresa()); }, true},
+        {"SHA-512", [&] { return AssinarXmlSec(Exemplo(), OpcoesMDFe(TSSLDgst::dgstSHA512), Empresa()); }, true},
+        {"declaração de namespace na raiz", [&] { return AssinarXmlSec(prefixos, OpcoesMDFe(), Empresa()); }, true},
+        {"comentário no elemento assinado", [&] { return AssinarXmlSec(comentado, OpcoesMDFe(), Empresa()); }, true},
+        {"xml:lang na raiz",
+         [&] {
+             std::string x = Exemplo();
+             return AssinarXmlSec(x.replace(x.find("<MDFe "), 6, "<MDFe xml:lang=\"pt-BR\" "), OpcoesMDFe(), Empresa());
+         },
+         true},
+        {"certificado vencido",
+         [&] {
+             return AssinarXmlSec(Exemplo(), OpcoesMDFe(),
+                                  CertificadoX509::DePFX(ReadFile(Certificados().vencidoPfx), Certificados().senha));
+         },
+         true},
+        {"Base64 em linhas e brancos entre as partes da assinatura",
+         [&] {
+             std::string x = trocar(assinado, valorAssinatura,
+                                    valorAssinatura.substr(0, 64) + "\n" + valorAssinatura.substr(64));
+             return trocar(x, "</SignedInfo><SignatureValue>", "</SignedInfo>\n  <SignatureValue>");
+         },
+         true},
+        {"conteúdo alterado", [&] { return trocar(assinado, "1500.00", "9500.00"); }, false},
+        {"valor da assinatura alterado",
+         [&] { return trocar(assinado, valorAssinatura, std::string(valorAssinatura).replace(10, 4, "AAAA")); },
+         false},
+        {"valor da assinatura cortado",
+         [&] { return trocar(assinado, valorAssinatura, valorAssinatura.substr(4)); }, false},
+        {"brancos dentro de SignedInfo", [&] { return trocar(assinado, "<SignatureMethod", "\n<SignatureMethod"); },
+         false},
+        {"certificado de outra chave", [&] { return trocar(assinado, certificado, outroCertificado); }, false},
+        {"dois certificados",
+         [&] {
+             return trocar(assinado, "<X509Certificate>",
+                           "<X509Certificate>" + outroCertificado + "</X509Certificate><X509Certificate>");
+         },
+         false},
+        {"KeyValue além do certificado", [&] { return trocar(assinado, "<X509Data>", "<KeyName>k</KeyName><X509Data>"); },
+         false},
+        {"Object depois de KeyInfo", [&] { return trocar(assinado, "</KeyInfo>", "</KeyInfo><Object>o</Object>"); },
+         false},
+        {"assinatura movida para dentro do elemento assinado",
+         [&] {
+             const auto ini = assinado.find("<Signature ");
+             const std::string assinatura = assinado.substr(ini, assinado.find("</Signature>") + 12 - ini);
+             std::string x = assinado;
+             x.erase(ini, assinatura.size());
+             return trocar(x, "</infMDFe>", assinatura + "</infMDFe>");
+         },
+         false},
+        {"cópia forjada com o mesmo Id antes do elemento assinado",
+         [&] {
+             return "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">" +
+                    trocar(infMDFe, "1500.00", "9500.00") + assinado + "</mdfeProc>";
+         },
+         false},
+        {"referência ao documento inteiro", [&] { return trocar(assinado, "URI=\"#MDFe", "URI=\"\" X=\"#MDFe"); },
+         false},
+        {"canonização com comentários",
+         [&] { return trocar(assinado, "xml-c14n-20010315\"/><SignatureMethod", "xml-c14n-20010315#WithComments\"/><SignatureMethod"); },
+         false},
+        {"outro digest declarado",
+         [&] { return trocar(assinado, "xmldsig#sha1\"", "\" xmlns:x=\"http://www.w3.org/2001/04/xmlenc#sha256\""); },
+         false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string xml = c.fazer();
+        EXPECT_EQ(detail::AssinaturaUsualConfere(xml, ""), c.direta);
+        for (const std::string inf : {"", "infMDFe"}) {
+            const auto soXmlsec = detail::VerificarAssinaturaComo(false, xml, "", "", inf, nullptr);
+            const auto r = VerificarAssinaturaXmlSec(xml, "", "", inf);
+            EXPECT_EQ(r.valida, soXmlsec.valida) << inf;
+            EXPECT_EQ(r.erro, soXmlsec.erro) << inf;
+            EXPECT_EQ(r.signatario.Vazio() ? "" : r.signatario.Der(),
+                      soXmlsec.signatario.Vazio() ? "" : soXmlsec.signatario.Der());
+            if (c.direta) {
+                EXPECT_TRUE(r.valida) << r.erro;
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Manifestos.h"
 #include "engine/MotorMDFe.h"
 #include "engine/ssl/AssinaturaXml.h"
+#include "engine/ssl/ValidadorXsd.h"
 #include "mdfe/MDFeR.h"
 #include "mdfe/ErroMDFe.h"
 #include "mdfe/MarcacaoXml.h"
@@ -199,19 +200,31 @@ TEST(DocumentosHostis, OQueSeVerificaEOQueSeLe) {
         const std::string xml = c.fazer(s);
         const auto arquivo = dir.write("hostil.xml", xml);
 
-        const auto assinatura = VerificarAssinaturaXmlSec(xml, "Id", ReadFile(Certificados().ca), "infMDFe");
-        EXPECT_EQ(assinatura.valida, c.aceito) << assinatura.erro;
-        // Given the reading form the schema step already loaded, the check decides the same.
-        std::string leitura;
-        try {
-            leitura = TextoParaLeitura(xml);
-        } catch (const ErroMDFe&) {
-        }
-        if (!leitura.empty() && DocumentoXml(leitura).Valido()) {
-            const auto comLeitura =
-                VerificarAssinaturaXmlSec(xml, "Id", ReadFile(Certificados().ca), "infMDFe", &leitura);
-            EXPECT_EQ(comLeitura.valida, assinatura.valida) << comLeitura.erro;
-            EXPECT_EQ(comLeitura.erro, assinatura.erro);
+        // With and without authorities (xmlsec checks the chain; without them the usual signature
+        // is checked directly).
+        for (const std::string& ca : {ReadFile(Certificados().ca), std::string()}) {
+            const auto assinatura = VerificarAssinaturaXmlSec(xml, "Id", ca, "infMDFe");
+            EXPECT_EQ(assinatura.valida, c.aceito) << assinatura.erro;
+            // Given the reading form the schema step already loaded, and the tree it loaded into,
+            // the check decides the same.
+            std::string leitura;
+            try {
+                leitura = TextoParaLeitura(xml);
+            } catch (const ErroMDFe&) {
+            }
+            if (!leitura.empty() && DocumentoXml(leitura).Valido()) {
+                // The tree as the schema step leaves it: the validator registers the attributes
+                // of type ID it meets.
+                const DocumentoXml arvore(leitura);
+                std::string erro;
+                ValidadorXsd().Validar(arvore, std::string(VARMET_TEST_SCHEMAS_DIR) + "/mdfe_v3.00.xsd", erro);
+                for (const LeituraCarregada& dada : {LeituraCarregada{&leitura, nullptr},
+                                                    LeituraCarregada{&leitura, arvore.Arvore()}}) {
+                    const auto comLeitura = VerificarAssinaturaXmlSec(xml, "Id", ca, "infMDFe", &dada);
+                    EXPECT_EQ(comLeitura.valida, assinatura.valida) << comLeitura.erro;
+                    EXPECT_EQ(comLeitura.erro, assinatura.erro);
+                }
+            }
         }
         EXPECT_EQ(MotorAceita(xml, m), c.aceito);
         if (c.aceito) {

@@ -2,6 +2,7 @@
 
 #include "engine/ssl/CertificadoX509.h"
 #include "engine/ssl/RequisicaoHttps.h"
+#include "engine/ssl/detail/BibliotecaCurl.h"
 #include "tests/support/CertificadosTeste.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -164,4 +165,32 @@ TEST(RequisicaoHttps, TempoEsgotadoEAbortar) {
     RequisicaoHttps h;
     h.URL = "http://127.0.0.1:1/";
     EXPECT_THROW(h.Execute(), ErroRequisicao);
+}
+
+// A libcurl that is missing, or a library in its place without its functions, fails with a
+// message naming what is wrong, never with a call through an empty pointer; a path where a
+// library name is expected is refused; the first name that loads is the one used.
+TEST(BibliotecaCurl, AusenteOuIncompletaFalhaComMensagem) {
+    using detail::CarregarFuncoesCurl;
+    const struct {
+        std::vector<std::string> nomes;
+        std::string mensagem;
+    } casos[] = {
+        {{"libcurl-inexistente.so.9", "/usr/lib/libcurl.so.4"},
+         "Biblioteca libcurl indisponível (necessária para a comunicação com a SEFAZ e o envio de e-mail): "
+         "não foi possível carregar \"libcurl-inexistente.so.9\": libcurl-inexistente.so.9: cannot open shared "
+         "object file: No such file or directory; \"/usr/lib/libcurl.so.4\" não é um nome de biblioteca."},
+        {{"libz.so.1"}, "A biblioteca libcurl instalada (libz.so.1) não tem a função curl_global_init"},
+    };
+    for (const auto& c : casos) {
+        try {
+            CarregarFuncoesCurl(c.nomes);
+            ADD_FAILURE() << c.nomes.front() << " carregou";
+        } catch (const detail::ErroBibliotecaCurl& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.mensagem)) << e.what();
+        }
+    }
+    const auto f = CarregarFuncoesCurl({"libcurl-inexistente.so.9", "libcurl.so.4"});
+    EXPECT_NE(f.free, nullptr);
+    EXPECT_STREQ(f.easy_strerror(CURLE_OK), "No error");
 }

@@ -14,7 +14,7 @@
 #include "engine/ssl/ValidadorXsd.h"
 #include "mdfe/ArquivoTexto.h"
 #include "mdfe/ErroMDFe.h"
-#include "mdfe/Leitor.h"
+#include "mdfe/MarcacaoXml.h"
 #include "mdfe/MarcasXml.h"
 
 #include <filesystem>
@@ -211,7 +211,6 @@ int validar(varmet::cli::Contexto& ctx) {
              uf};
     }
 
-    varmet::mdfe::TLeitor leitor;
     std::string texto;
     try {
         texto = varmet::mdfe::LerArquivoTexto(arquivo);
@@ -224,22 +223,25 @@ int validar(varmet::cli::Contexto& ctx) {
         ctx.out << erro << '\n';
         return 1;
     }
+    // Well-formed and without a document type, the text can only be refused by the reader for
+    // its declared encoding; its kind is seen in the text itself (the scanner skips comments,
+    // instructions and CDATA as the reading form drops them).
     try {
-        leitor.setArquivo(texto);
+        varmet::mdfe::ConferirCodificacao(texto);
     } catch (const varmet::mdfe::ErroMDFe& e) {
         ctx.out << e.what() << '\n';
         return 1;
     }
-    const std::string& xml = leitor.Arquivo();
     // The kind of document by the name of its root element, whatever prefix it carries.
-    const auto raiz = varmet::mdfe::ProximoElementoRaiz(xml);
+    const auto raiz = varmet::mdfe::ProximoElementoRaiz(texto);
     const std::string nomeRaiz = raiz ? std::string(varmet::mdfe::NomeLocal(raiz->abertura.nome)) : "";
     const bool evento = nomeRaiz == "eventoMDFe" || nomeRaiz == "procEventoMDFe";
     bool valido = false;
-    if (!evento && varmet::mdfe::LocalizarElemento(xml, "MDFe")) {
+    if (!evento && varmet::mdfe::LocalizarElemento(texto, "MDFe")) {
         valido = validarMDFe(ctx, arquivo, texto, pastaSchemas, r);
     } else if (evento && !regras) {
-        valido = validarEvento(ctx, partesDoEvento(xml, nomeRaiz), pastaSchemas);
+        // An event is validated as the reader takes it.
+        valido = validarEvento(ctx, partesDoEvento(varmet::mdfe::TextoParaLeitura(texto), nomeRaiz), pastaSchemas);
     } else if (evento) {
         ctx.err << "--regras vale apenas para MDF-e\n";
         return 2;

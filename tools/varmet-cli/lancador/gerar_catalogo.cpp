@@ -1,7 +1,7 @@
 // Build step: writes the catalogue of the command module's commands (MODULO SAIDA) as C++
 // initialisers for the launcher, {{"palavra", ...}, "uso"}, one command per line.
 
-#include "BibliotecaDinamica.h"
+#include "config/BibliotecaDinamica.h"
 
 #include "tools/varmet-cli/ModuloComandos.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const varmet::cli::BibliotecaDinamica modulo(std::filesystem::absolute(argv[1]));
+        const varmet::config::BibliotecaDinamica modulo(std::filesystem::absolute(argv[1]));
         const auto catalogo = modulo.funcao<varmet::cli::EntradaCatalogo>(varmet::cli::kEntradaCatalogo);
         if (catalogo == nullptr) {
             std::cerr << argv[1] << ": sem " << varmet::cli::kEntradaCatalogo << '\n';

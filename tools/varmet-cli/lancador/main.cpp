@@ -3,7 +3,7 @@
 // the C++ runtime, so that it starts at once; the module brings the database client, XML,
 // signatures and HTTPS.
 
-#include "BibliotecaDinamica.h"
+#include "config/BibliotecaDinamica.h"
 
 #include "tools/varmet-cli/Despacho.h"
 #include "tools/varmet-cli/ModuloComandos.h"
@@ -68,16 +68,17 @@ int executarNoModulo(int argc, char** argv) {
     reiniciarComPaginasGrandes(argv);
 #endif
     namespace cli = varmet::cli;
-    const auto caminho = cli::PastaDoExecutavel() / VARMET_CLI_MODULO;
+    namespace config = varmet::config;
+    const auto caminho = config::PastaDoExecutavel() / VARMET_CLI_MODULO;
     try {
-        const cli::BibliotecaDinamica modulo(caminho);
+        const config::BibliotecaDinamica modulo(caminho);
         const auto executar = modulo.funcao<cli::EntradaExecutar>(cli::kEntradaExecutar);
         if (executar == nullptr) {
-            throw cli::ErroBiblioteca("\"" + caminho.string() + "\" não é o módulo de comandos desta versão (falta " +
-                                      cli::kEntradaExecutar + ").");
+            throw config::ErroBiblioteca("\"" + caminho.string() + "\" não é o módulo de comandos desta versão (falta " +
+                                         cli::kEntradaExecutar + ").");
         }
         return executar(argc, argv);
-    } catch (const cli::ErroBiblioteca& e) {
+    } catch (const config::ErroBiblioteca& e) {
         std::cerr << "varmet-cli: não foi possível carregar os comandos: " << e.what()
                   << "\nO arquivo " VARMET_CLI_MODULO " deve estar na pasta do varmet-cli, da mesma instalação.\n";
         return 2;

@@ -1,4 +1,4 @@
-#include "BibliotecaDinamica.h"
+#include "config/BibliotecaDinamica.h"
 
 #include <system_error>
 
@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace varmet::cli {
+namespace varmet::config {
 
 namespace {
 std::string motivoDoSistema() {
@@ -21,19 +21,23 @@ std::string motivoDoSistema() {
 }
 } // namespace
 
-BibliotecaDinamica::BibliotecaDinamica(const std::filesystem::path& caminho) {
-    if (!caminho.is_absolute()) {
+BibliotecaDinamica::BibliotecaDinamica(const std::filesystem::path& caminho, BuscaBiblioteca busca) {
+    if (busca == BuscaBiblioteca::Sistema) {
+        if (caminho.empty() || caminho != caminho.filename()) {
+            throw ErroBiblioteca("\"" + caminho.string() + "\" não é um nome de biblioteca.");
+        }
+    } else if (!caminho.is_absolute()) {
         throw ErroBiblioteca("o caminho \"" + caminho.string() + "\" não é absoluto.");
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(caminho, ec)) {
+    } else if (std::error_code ec; !std::filesystem::is_regular_file(caminho, ec)) {
         throw ErroBiblioteca("o arquivo \"" + caminho.string() + "\" não existe.");
     }
 #if defined(_WIN32)
     // Dependencies are looked for beside the library and in the system folders, not in the
     // current folder.
     handle_ = ::LoadLibraryExW(caminho.c_str(), nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+                               busca == BuscaBiblioteca::Sistema
+                                   ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+                                   : LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     HMODULE fixo = nullptr;
     if (handle_ != nullptr) {
         ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, caminho.c_str(), &fixo);
@@ -82,4 +86,4 @@ std::filesystem::path PastaDoExecutavel() {
 #endif
 }
 
-} // namespace varmet::cli
+} // namespace varmet::config

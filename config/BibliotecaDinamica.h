@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace varmet::cli {
+namespace varmet::config {
 
 // Why a library could not be loaded, in Portuguese, with the system's reason.
 class ErroBiblioteca : public std::runtime_error {
@@ -14,13 +14,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where a library is looked for.
+enum class BuscaBiblioteca {
+    Caminho, // `caminho` is absolute: no search path is consulted
+    Sistema, // a bare file name (a soname) found as the system finds a program's libraries
+             // (on Windows the application's and the system's folders, never the current one)
+};
+
 class BibliotecaDinamica {
 public:
-    // Loads the file at `caminho` (absolute: no search path is consulted) with every symbol
-    // resolved now and none made visible to other libraries. The library stays in memory until
-    // the process ends, even after this object is gone: the libraries it brings (the database
-    // engine) run threads and register exit handlers. Throws ErroBiblioteca.
-    explicit BibliotecaDinamica(const std::filesystem::path& caminho);
+    // Loads the library with every symbol resolved now and none made visible to other
+    // libraries. The library stays in memory until the process ends, even after this object is
+    // gone: the libraries it brings (the database engine, TLS) run threads and register exit
+    // handlers, and function pointers taken from it stay valid. Throws ErroBiblioteca.
+    explicit BibliotecaDinamica(const std::filesystem::path& caminho,
+                                BuscaBiblioteca busca = BuscaBiblioteca::Caminho);
     ~BibliotecaDinamica();
     BibliotecaDinamica(const BibliotecaDinamica&) = delete;
     BibliotecaDinamica& operator=(const BibliotecaDinamica&) = delete;
@@ -41,4 +49,4 @@ private:
 // The folder of the running executable, symbolic links resolved (not the current folder).
 std::filesystem::path PastaDoExecutavel();
 
-} // namespace varmet::cli
+} // namespace varmet::config
