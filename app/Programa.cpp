@@ -53,13 +53,19 @@ Programa::Programa() = default;
 Programa::~Programa() { Encerrar(); }
 
 bool Programa::Iniciar(config::Dialogos& dialogos) {
+    // From here on every event loop (the dialogs' too) reads the signals.
+    if (!avisoSinal_) {
+        avisoSinal_ = std::make_unique<QSocketNotifier>(sinais_.descritor(), QSocketNotifier::Read);
+        QObject::connect(avisoSinal_.get(), &QSocketNotifier::activated, [this] { encerrando(); });
+    }
+    if (encerrando()) return false;
     try {
         dtmDefault_ = std::make_unique<data::TdtmDefault>(config_, dialogos, emitente_);
         dtmMDFE_ = std::make_unique<data::TdtmMDFE>(*dtmDefault_, mdfeClass_, [] {
             return std::make_unique<report::TMotorMDFeDAMDFeRL>();
         });
     } catch (const std::exception& e) {
-        dialogos.mensagem(e.what(), "Erro", config::Icone::Erro);
+        if (!encerrando()) dialogos.mensagem(e.what(), "Erro", config::Icone::Erro);
         Encerrar();
         return false;
     }
@@ -94,28 +100,38 @@ bool Programa::Iniciar(config::Dialogos& dialogos) {
 }
 
 int Programa::Executar(config::Dialogos& dialogos) {
-    if (!Iniciar(dialogos)) return 1;
+    if (!Iniciar(dialogos)) return encerrando() ? 0 : 1;
     return Rodar();
 }
 
 int Programa::Rodar() {
-    // Leaving the loops (modal ones too: a loop started afterwards returns at once) lets every
-    // screen unwind; Encerrar then rolls back and detaches.
-    QSocketNotifier aviso(sinais_.descritor(), QSocketNotifier::Read);
-    QObject::connect(&aviso, &QSocketNotifier::activated, [this] {
-        if (sinais_.sinalRecebido() != 0) QCoreApplication::exit(0);
-    });
-    frmPrincipal_->show();
-    AnotarPartida(*frmPrincipal_);
-    const int status = QApplication::exec();
+    // QApplication::exec clears the request to leave the loops, so a signal taken before (in a
+    // dialog of the start-up) is checked here: the main window is never shown then.
+    int status = 0;
+    if (!encerrando()) {
+        frmPrincipal_->show();
+        AnotarPartida(*frmPrincipal_);
+        status = QApplication::exec();
+    }
+    // Leaving the loops lets every screen unwind; Encerrar then rolls back and detaches.
     Encerrar();
-    return status;
+    return encerrando_ ? 0 : status;
+}
+
+bool Programa::encerrando() {
+    // Always drains the pipe: the notifier fires again while a byte waits in it.
+    if (sinais_.sinalRecebido() != 0 && !encerrando_) {
+        encerrando_ = true;
+        QCoreApplication::exit(0);
+    }
+    return encerrando_;
 }
 
 void Programa::Encerrar() {
     frmPrincipal_.reset();
     dtmMDFE_.reset();
     dtmDefault_.reset();
+    avisoSinal_.reset();  // while the application object still exists (main builds it after this one)
 }
 
 } // namespace varmet::app
