@@ -229,8 +229,7 @@ bool Manifesto::LerXML(std::string_view xml) {
     leituraDe_ = original;
     leitura_ = mdfeR_->Leitor.Arquivo();
     leituraCarrega_ = false;
-    xmlOriginal_ = std::move(original);
-    xmlAssinado_ = ContemAssinatura(xmlOriginal_) ? xmlOriginal_ : std::string();
+    SetXMLOriginal(original);
     // Each reading starts from an empty document: groups absent from this text must not keep
     // values of an earlier one.
     mdfe_ = mdfe::TMDFe();

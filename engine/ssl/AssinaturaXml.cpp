@@ -212,6 +212,24 @@ std::vector<std::string> CertificadosPem(const std::string& pem) {
     return lista;
 }
 
+// The text of an element decoded from Base64; false when it is not Base64.
+bool ConteudoBase64(xmlNodePtr no, std::string& bytes) {
+    xmlChar* texto = xmlNodeGetContent(no);
+    const bool ok = texto != nullptr && DecodificarBase64(reinterpret_cast<const char*>(texto), bytes);
+    xmlFree(texto);
+    return ok;
+}
+
+// The certificate an X509Certificate element carries; empty when it does not decode.
+CertificadoX509 CertificadoDoElemento(xmlNodePtr x509Certificate) {
+    std::string der;
+    try {
+        return ConteudoBase64(x509Certificate, der) ? CertificadoX509::DeDER(der) : CertificadoX509();
+    } catch (const EMotorDFeException&) {
+        return {};
+    }
+}
+
 // The certificate KeyInfo carries (the last X509Certificate of the signature, the holder's);
 // empty when there is none or it does not decode.
 CertificadoX509 CertificadoDaAssinatura(xmlNodePtr assinatura) {
@@ -232,15 +250,7 @@ CertificadoX509 CertificadoDaAssinatura(xmlNodePtr assinatura) {
     if (ultimo == nullptr) {
         return {};
     }
-    xmlChar* texto = xmlNodeGetContent(ultimo);
-    std::string der;
-    const bool ok = texto != nullptr && DecodificarBase64(reinterpret_cast<const char*>(texto), der);
-    xmlFree(texto);
-    try {
-        return ok ? CertificadoX509::DeDER(der) : CertificadoX509();
-    } catch (const EMotorDFeException&) {
-        return {};
-    }
+    return CertificadoDoElemento(ultimo);
 }
 
 // Inclusive canonical form (without comments) of an element and everything inside it, with the
@@ -477,7 +487,7 @@ bool TemElementoSignature(std::string_view xml) {
 // The digest of the canonical form (as Canonico) of an element, computed as the form is written.
 unsigned int DigestCanonico(xmlDocPtr doc, xmlNodePtr elemento, const EVP_MD* md,
                             unsigned char* digest) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
@@ -548,7 +558,7 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     if (info.empty()) {
         throw EMotorDFeException("Assinatura Falhou.");
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     std::size_t n = 0;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, cert.Chave()) != 1 ||
         EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(info.data()),
@@ -574,7 +584,6 @@ bool AssinarTemplateInserido(xmlDocPtr doc, xmlNodePtr assinatura, TSSLDgst dgst
     xmlNodeSetContent(x509Certificate, BAD_CAST certificado.c_str());
     return true;
 }
-
 
 // The element children of a node, in order (text, comments and instructions between them do
 // not count, as in xmlsec).
@@ -613,14 +622,6 @@ int Metodo(xmlNodePtr no, std::initializer_list<const xmlChar*> algoritmos) {
     }
     xmlFree(valor);
     return achado;
-}
-
-// The text of an element decoded from Base64; false when it is not Base64.
-bool ConteudoBase64(xmlNodePtr no, std::string& bytes) {
-    xmlChar* texto = xmlNodeGetContent(no);
-    const bool ok = texto != nullptr && DecodificarBase64(reinterpret_cast<const char*>(texto), bytes);
-    xmlFree(texto);
-    return ok;
 }
 
 // An identifier that xmlsec resolves as a bare name, to that one element.
@@ -681,17 +682,10 @@ std::optional<CertificadoX509> ConferirAssinaturaUsual(xmlDocPtr doc, xmlNodePtr
 
     std::string esperado;
     std::string valor;
-    std::string der;
-    if (!ConteudoBase64(ref[2], esperado) || !ConteudoBase64(partes[1], valor) || valor.empty() ||
-        !ConteudoBase64(dados[0], der)) {
+    if (!ConteudoBase64(ref[2], esperado) || !ConteudoBase64(partes[1], valor) || valor.empty()) {
         return std::nullopt;
     }
-    CertificadoX509 certificado;
-    try {
-        certificado = CertificadoX509::DeDER(der);
-    } catch (const EMotorDFeException&) {
-        return std::nullopt;
-    }
+    const CertificadoX509 certificado = CertificadoDoElemento(dados[0]);
     EVP_PKEY* publica = certificado.Vazio() ? nullptr : X509_get0_pubkey(certificado.x509());
     if (publica == nullptr || EVP_PKEY_base_id(publica) != EVP_PKEY_RSA) {
         return std::nullopt;
@@ -708,7 +702,7 @@ std::optional<CertificadoX509> ConferirAssinaturaUsual(xmlDocPtr doc, xmlNodePtr
         return std::nullopt;
     }
     const std::string canonico = CanonicoAParte(doc, partes[0]);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     if (canonico.empty() || !ctx ||
         EVP_DigestVerifyInit(ctx.get(), nullptr, algoritmos[metodoAssinatura], nullptr, publica) != 1 ||
         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(valor.data()), valor.size(),
@@ -873,6 +867,73 @@ TSSLDgst DigestDaAssinatura(const std::string& xml) {
     throw EMotorDFeException("Digest Algorithm, \"" + nome + "\" não suportado");
 }
 
+namespace {
+
+// Checks the signature with xmlsec (with caPem, the signer's certificate must also chain to one of
+// those authorities): the signer's certificate, or nothing and why in erro.
+std::optional<CertificadoX509> VerificarComXmlSec(xmlNodePtr assinatura, const std::string& caPem,
+                                                  std::string& erro) {
+    KeysMngrPtr mngr(xmlSecKeysMngrCreate());
+    if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0) {
+        erro = "Não foi possível preparar a verificação da assinatura";
+        return std::nullopt;
+    }
+    if (!caPem.empty()) {
+        // Every certificate of the bundle is trusted; a bundle without any is an error, never
+        // a reason to skip the chain.
+        const auto autoridades = CertificadosPem(caPem);
+        if (autoridades.empty()) {
+            erro = "O arquivo de autoridades certificadoras não contém nenhum certificado";
+            return std::nullopt;
+        }
+        for (const auto& pem : autoridades) {
+            if (xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(pem.data()),
+                                                      static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
+                                                      xmlSecKeyDataTypeTrusted) < 0) {
+                erro = "Certificado da autoridade certificadora inválido";
+                return std::nullopt;
+            }
+        }
+    }
+    DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
+    PermitirAlgoritmos(ctx.get());
+    if (caPem.empty()) {
+        ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+    }
+    if (xmlSecDSigCtxVerify(ctx.get(), assinatura) < 0) {
+        erro = "Não foi possível verificar a assinatura";
+        if (!caPem.empty()) {
+            const CertificadoX509 certificado = CertificadoDaAssinatura(assinatura);
+            erro += !certificado.Vazio() && certificado.Vencido()
+                        ? ": o certificado do signatário venceu em " + certificado.DataVenc().format("dd/mm/yyyy")
+                        : ": o certificado não foi emitido por uma autoridade confiável";
+        }
+        return std::nullopt;
+    }
+    if (ctx->status != xmlSecDSigStatusSucceeded) {
+        erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
+               "não confere com o certificado";
+        return std::nullopt;
+    }
+    CertificadoX509 signatario;
+    if (ctx->signKey != nullptr) {
+        if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {
+            if (X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(x509)) {
+                unsigned char* der = nullptr;
+                const int n = i2d_X509(cert, &der);
+                if (n > 0) {
+                    signatario = CertificadoX509::DeDER(
+                        std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(n)));
+                }
+                OPENSSL_free(der);
+            }
+        }
+    }
+    return signatario;
+}
+
+} // namespace
+
 namespace detail {
 
 ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml, const std::string& idAttr,
@@ -921,63 +982,8 @@ ResultadoVerificacao VerificarAssinaturaComo(bool direta, const std::string& xml
     if (direta && caPem.empty()) {
         signatario = ConferirAssinaturaUsual(doc, no);
     }
-    if (!signatario) {
-        KeysMngrPtr mngr(xmlSecKeysMngrCreate());
-        if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0) {
-            r.erro = "Não foi possível preparar a verificação da assinatura";
-            return r;
-        }
-        if (!caPem.empty()) {
-            // Every certificate of the bundle is trusted; a bundle without any is an error, never
-            // a reason to skip the chain.
-            const auto autoridades = CertificadosPem(caPem);
-            if (autoridades.empty()) {
-                r.erro = "O arquivo de autoridades certificadoras não contém nenhum certificado";
-                return r;
-            }
-            for (const auto& pem : autoridades) {
-                if (xmlSecCryptoAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte*>(pem.data()),
-                                                          static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem,
-                                                          xmlSecKeyDataTypeTrusted) < 0) {
-                    r.erro = "Certificado da autoridade certificadora inválido";
-                    return r;
-                }
-            }
-        }
-        DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
-        PermitirAlgoritmos(ctx.get());
-        if (caPem.empty()) {
-            ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
-        }
-        if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
-            r.erro = "Não foi possível verificar a assinatura";
-            if (!caPem.empty()) {
-                const CertificadoX509 certificado = CertificadoDaAssinatura(no);
-                r.erro += !certificado.Vazio() && certificado.Vencido()
-                              ? ": o certificado do signatário venceu em " + certificado.DataVenc().format("dd/mm/yyyy")
-                              : ": o certificado não foi emitido por uma autoridade confiável";
-            }
-            return r;
-        }
-        if (ctx->status != xmlSecDSigStatusSucceeded) {
-            r.erro = "Assinatura inválida: o documento foi alterado depois de assinado ou a assinatura "
-                     "não confere com o certificado";
-            return r;
-        }
-        signatario = CertificadoX509();
-        if (ctx->signKey != nullptr) {
-            if (xmlSecKeyDataPtr x509 = xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id)) {
-                if (X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(x509)) {
-                    unsigned char* der = nullptr;
-                    const int n = i2d_X509(cert, &der);
-                    if (n > 0) {
-                        signatario = CertificadoX509::DeDER(
-                            std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(n)));
-                    }
-                    OPENSSL_free(der);
-                }
-            }
-        }
+    if (!signatario && !(signatario = VerificarComXmlSec(no, caPem, r.erro))) {
+        return r;
     }
     if (!infElement.empty()) {
         if (!ReferenciaCobre(doc, no, infElement, atributoId)) {
